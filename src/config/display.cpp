@@ -1,0 +1,4 @@
+// Theme file (not built yet).
+#include "config/display.h"
+
+void CONFIG_ReadDisplay() {}

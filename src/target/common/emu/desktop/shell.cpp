@@ -1,0 +1,228 @@
+// The desktop shell: one FLTK window with the transmitter's screen (shown halved) and a
+// panel of raw input and channel values. Keys act as buttons, sticks and switches.
+#include "emu.h"
+#include "config/model.h"
+#include "config/tx.h"
+#include "inputs.h"
+#include "mixer.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr int IMAGE_YPOS = 47;
+constexpr int BOX_W = LCD_WIDTH / 2;
+constexpr int BOX_H = LCD_HEIGHT / 2;
+
+struct Calibration {
+    s32 xscale = 65536, yscale = 65536, xoffset = 0, yoffset = 0;
+} calibration;
+
+u8 scaled_img[BOX_W * BOX_H * 3];
+
+class image_box : public Fl_Box {
+  public:
+    image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+    void draw() override
+    {
+        const int bw = w() > BOX_W ? BOX_W : w();
+        const int bh = h() > BOX_H ? BOX_H : h();
+        EMU_Resample(emu_image, LCD_WIDTH, LCD_HEIGHT, 3, LCD_WIDTH * 3, scaled_img, bw, bh, 3, bw * 3, 3);
+        fl_draw_image(scaled_img, x(), y(), bw, bh, 3, 0);
+    }
+};
+
+class mywin : public Fl_Window {
+  public:
+    mywin(int w, int h) : Fl_Window(w, h, "Tarvex KX12") {}
+    int handle(int event) override;
+};
+
+mywin *main_window;
+image_box *image;
+Fl_Output *raw_fields[INPUT_COUNT];
+Fl_Output *final_fields[OUTPUT_CHANNEL_COUNT];
+char raw_labels[INPUT_COUNT][32];
+char final_labels[OUTPUT_CHANNEL_COUNT][8];
+bool shell_open;
+
+int clamp_min0(int v) { return v < 0 ? 0 : v; }
+
+int mywin::handle(int event)
+{
+    switch (event) {
+    case FL_PUSH:
+    case FL_DRAG: {
+        int x = clamp_min0(Fl::event_x());
+        int y = clamp_min0(Fl::event_y() - IMAGE_YPOS);
+        if (x > BOX_W - 1)
+            x = BOX_W - 1;
+        if (y > BOX_H - 1)
+            y = BOX_H - 1;
+        gui.mouse = 1;
+        gui.mousex = (u16)((s64)x * calibration.xscale / 65536 + calibration.xoffset);
+        gui.mousey = (u16)((s64)y * calibration.yscale / 65536 + calibration.yoffset);
+        return 1;
+    }
+    case FL_RELEASE:
+        gui.mouse = 0;
+        return 1;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+        return 1;
+    case FL_KEYDOWN:
+        redraw();
+        EMU_KeyDown(Fl::event_text(), Fl::event_key(), Fl::event_state(FL_SHIFT) != 0);
+        return 1;
+    case FL_KEYUP:
+        EMU_KeyUp(Fl::event_text(), Fl::event_key(), Fl::event_state(FL_SHIFT) != 0);
+        return 1;
+    default:
+        return Fl_Window::handle(event);
+    }
+}
+
+void set_field(Fl_Output *field, s32 value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%6.2f%%", value * 100.0 / 10000.0);
+    if (!field->value() || strcmp(field->value(), text) != 0)
+        field->value(text);
+}
+
+void update_channels(void *)
+{
+    if (!shell_open)
+        return;
+    for (int i = 0; i < INPUT_COUNT; i++)
+        set_field(raw_fields[i], CHAN_ReadInput(i + 1));
+    for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
+        set_field(final_fields[i], Channels[i]);
+}
+
+void close_window(Fl_Widget *, void *)
+{
+    char save_label[32];
+    snprintf(save_label, sizeof(save_label), "%s && %s\n", "Save", "Exit");
+    const int choice = fl_choice(" ", save_label, "Exit", nullptr);
+    if (choice == 0) {
+        CONFIG_SaveModelIfNeeded();
+        CONFIG_SaveTxIfNeeded();
+    }
+    exit(0);
+}
+
+}  // namespace
+
+void EMU_PumpEvents()
+{
+    if (shell_open) {
+        Fl::check();
+        Fl::flush();
+    }
+}
+
+bool EMU_ShellIsOpen() { return shell_open; }
+
+extern "C" void LCD_Init(void)
+{
+    Fl::visual(FL_RGB);
+    main_window = new mywin(736, 328);
+    image = new image_box(0, IMAGE_YPOS, BOX_W, BOX_H);
+    memset(&gui, 0, sizeof(gui));
+
+    static const char *const stick_labels[4] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
+    for (int i = 1; i <= INPUT_COUNT; i++) {
+        char name[24];
+        const char *base = i <= 4 ? stick_labels[i - 1] : INPUT_SourceName(name, (unsigned)i);
+        snprintf(raw_labels[i - 1], sizeof(raw_labels[i - 1]), "%s [%s]", base, emu_shortcuts[i - 1]);
+        const int x = i <= 11 ? 506 : 666;
+        const int y = i <= 11 ? 20 * (i - 1) + 5 : 20 * (i - 1) - 215;
+        raw_fields[i - 1] = new Fl_Output(x, y, 60, 15, raw_labels[i - 1]);
+        raw_fields[i - 1]->textsize(10);
+        raw_fields[i - 1]->labelsize(10);
+    }
+    for (int r = 0; r < 4; r++) {
+        static const int xs[3] = {456, 566, 676};
+        for (int c = 0; c < 3; c++) {
+            const int ch = r + 1 + 4 * c;
+            snprintf(final_labels[ch - 1], sizeof(final_labels[ch - 1]), "Ch%d", ch);
+            final_fields[ch - 1] = new Fl_Output(xs[c], 20 * r + 243, 50, 15, final_labels[ch - 1]);
+            final_fields[ch - 1]->textsize(10);
+            final_fields[ch - 1]->labelsize(10);
+        }
+    }
+    main_window->end();
+    main_window->show();
+    main_window->callback(close_window);
+    shell_open = true;
+    Fl::add_check(update_channels, nullptr);
+    Fl::check();
+    gui.last_redraw = CLOCK_getms();
+    gui.init = 1;
+    _lcd_init();
+}
+
+extern "C" void LCD_ForceUpdate(void)
+{
+    if (emu_screen_changed) {
+        emu_screen_changed = false;
+        if (image)
+            image->redraw();
+        Fl::check();
+    }
+}
+
+extern "C" u32 ScanButtons(void) { return gui.buttons; }
+extern "C" s32 CHAN_ReadRawInput(int channel) { return EMU_RawInput(channel); }
+extern "C" s32 CHAN_ReadInput(int channel) { return EMU_RawInput(channel); }
+
+extern "C" int PWR_CheckPowerSwitch(void)
+{
+    if (shell_open)
+        Fl::check();
+    return gui.powerdown;
+}
+
+extern "C" void PWR_Sleep(void)
+{
+    if (shell_open)
+        Fl::wait(0.1);
+    else
+        _usleep(1000);
+}
+
+extern "C" void PWR_Shutdown(void) { exit(0); }
+
+extern "C" int SPITouch_IRQ(void) { return gui.mouse; }
+extern "C" u32 SPITouch_GetCoords(void) { return (u32)gui.mousex | ((u32)gui.mousey << 16); }
+extern "C" void SPITouch_Calibrate(s32 xscale, s32 yscale, s32 xoffset, s32 yoffset)
+{
+    calibration.xscale = xscale;
+    calibration.yscale = yscale;
+    calibration.xoffset = xoffset;
+    calibration.yoffset = yoffset;
+}
+
+extern "C" unsigned PWR_ReadVoltage(void) { return 10600; }
+
+extern "C" void printstr(const char *ptr, int len)
+{
+    while (len > 0) {
+        const ssize_t n = write(STDOUT_FILENO, ptr, (size_t)len);
+        if (n <= 0)
+            return;
+        ptr += n;
+        len -= (int)n;
+    }
+}

@@ -1,0 +1,7 @@
+// The radio bus of the desktop: nothing goes on the air, every byte clocked out echoes back.
+#include "emu.h"
+
+extern "C" u8 PROTOSPI_xfer(u8 byte) { return byte; }
+extern "C" u8 PROTOSPI_read3wire(void) { return 0; }
+extern "C" void PROTOSPI_pin_set(struct mcu_pin) {}
+extern "C" void PROTOSPI_pin_clear(struct mcu_pin) {}

@@ -1,0 +1,160 @@
+// The emulator's keyboard: keys press transmitter buttons or step sticks, knobs and switches.
+#include "emu.h"
+#include "config/tx.h"
+
+#include <cstring>
+
+namespace {
+
+// Position i is bit i of gui.buttons (button i + 1).
+const u16 keymap[] = {'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R', 'G', 'T', 'H', 'Y',
+                      EMU_KEY_LEFT, EMU_KEY_RIGHT, EMU_KEY_DOWN, EMU_KEY_UP, EMU_KEY_RETURN, EMU_KEY_ESCAPE, 0};
+
+constexpr int AXIS_MAX = 10;
+constexpr int SWITCH_STATES = 6;
+
+void axis_step(int &axis, int delta)
+{
+    axis += delta;
+    if (axis < 0)
+        axis = 0;
+    if (axis > AXIS_MAX)
+        axis = AXIS_MAX;
+}
+
+void switch_step(int &sw) { sw = (sw + 1) % SWITCH_STATES; }
+
+// Returns true when the key moved a control.
+bool control_key(int key)
+{
+    switch (key) {
+    case 'r': axis_step(gui.aileron, 1); return true;
+    case 'f': axis_step(gui.aileron, -1); return true;
+    case 'q': axis_step(gui.elevator, 1); return true;
+    case 'a': axis_step(gui.elevator, -1); return true;
+    case 'e': axis_step(gui.throttle, 1); return true;
+    case 'd': axis_step(gui.throttle, -1); return true;
+    case 'w': axis_step(gui.rudder, 1); return true;
+    case 's': axis_step(gui.rudder, -1); return true;
+    case 't': axis_step(gui.aux4, 1); return true;
+    case 'g': axis_step(gui.aux4, -1); return true;
+    case 'y': axis_step(gui.aux5, 1); return true;
+    case 'h': axis_step(gui.aux5, -1); return true;
+    case 'u': axis_step(gui.aux6, 1); return true;
+    case 'j': axis_step(gui.aux6, -1); return true;
+    case 'i': axis_step(gui.aux7, 1); return true;
+    case 'k': axis_step(gui.aux7, -1); return true;
+    case 'o': axis_step(gui.aux2, 1); return true;
+    case 'l': axis_step(gui.aux2, -1); return true;
+    case 'p': axis_step(gui.aux3, 1); return true;
+    case ';': axis_step(gui.aux3, -1); return true;
+    case 'x': switch_step(gui.rud_dr); return true;
+    case 'c': switch_step(gui.ele_dr); return true;
+    case 'v': switch_step(gui.ail_dr); gui.dr = gui.ail_dr; return true;
+    case 'z': switch_step(gui.gear); return true;
+    case 'b': switch_step(gui.mix); return true;
+    case 'n': switch_step(gui.fmod); return true;
+    case 'm': switch_step(gui.hold); return true;
+    case ',': switch_step(gui.trn); return true;
+    default: return false;
+    }
+}
+
+int lookup(const char *text, int keycode, bool shift)
+{
+    int b = -1;
+    if (text && text[0])
+        b = EMU_GetButton((unsigned char)text[0], shift);
+    if (b < 0)
+        b = EMU_GetButton(keycode, shift);
+    return b;
+}
+
+s32 axis_value(int axis) { return axis * 2000 - 10000; }
+
+s32 two_pos(int counter, int pos)
+{
+    const bool odd = counter & 1;
+    const bool active = (pos == 0) != odd;
+    return active ? 10000 : -10000;
+}
+
+s32 three_pos(int counter, int pos) { return (counter % 3) == pos ? 10000 : -10000; }
+
+}  // namespace
+
+const char *const emu_shortcuts[22] = {"r/f", "q/a", "e/d", "w/s", "t/g", "y/h", "u/j", "i/k",
+                                       "x", "x", "c", "c", "v", "v", "z", "z",
+                                       "b", "b", "b", "n", "n", "n"};
+
+int EMU_GetButton(int key, bool shift)
+{
+    if (shift && key > 96 && key < 128)
+        key -= 32;
+    for (int i = 0; keymap[i]; i++)
+        if (keymap[i] == key)
+            return i;
+    return -1;
+}
+
+void EMU_KeyDown(const char *text, int keycode, bool shift)
+{
+    const int b = lookup(text, keycode, shift);
+    if (b >= 0) {
+        gui.buttons |= 1u << b;
+        return;
+    }
+    if (text && (strcmp(text, "\\") == 0 || strcmp(text, "'") == 0)) {
+        gui.powerdown = 1;
+        return;
+    }
+    if (control_key(keycode))
+        return;
+    EMU_KeyUp(text, keycode, shift);  // any other key acts as a release
+}
+
+void EMU_KeyUp(const char *text, int keycode, bool shift)
+{
+    const int b = lookup(text, keycode, shift);
+    if (b >= 0)
+        gui.buttons &= ~(1u << b);
+}
+
+s32 EMU_RawInput(int channel)
+{
+    switch (channel) {
+    case 1: return axis_value(gui.aileron);
+    case 2: return axis_value(gui.elevator);
+    case 3: return axis_value(gui.throttle);
+    case 4: return axis_value(gui.rudder);
+    case 5: return axis_value(gui.aux4);
+    case 6: return axis_value(gui.aux5);
+    case 7: return axis_value(gui.aux6);
+    case 8: return axis_value(gui.aux7);
+    case 9: return two_pos(gui.rud_dr, 0);
+    case 10: return two_pos(gui.rud_dr, 1);
+    case 11: return two_pos(gui.ele_dr, 0);
+    case 12: return two_pos(gui.ele_dr, 1);
+    case 13: return two_pos(gui.ail_dr, 0);
+    case 14: return two_pos(gui.ail_dr, 1);
+    case 15: return two_pos(gui.gear, 0);
+    case 16: return two_pos(gui.gear, 1);
+    case 17: return three_pos(gui.mix, 0);
+    case 18: return three_pos(gui.mix, 1);
+    case 19: return three_pos(gui.mix, 2);
+    case 20: return three_pos(gui.fmod, 0);
+    case 21: return three_pos(gui.fmod, 1);
+    case 22: return three_pos(gui.fmod, 2);
+    default: return 0;
+    }
+}
+
+void set_stick_positions()
+{
+    gui.aileron = gui.elevator = gui.throttle = gui.rudder = 5;
+    if (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3)
+        gui.throttle = 0;
+    else
+        gui.elevator = 0;
+    gui.aux2 = gui.aux3 = gui.aux4 = gui.aux5 = gui.aux6 = gui.aux7 = 5;
+}

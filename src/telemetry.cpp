@@ -1,0 +1,4 @@
+// Telemetry (not built yet).
+#include "telemetry.h"
+
+void TELEMETRY_Alarm() {}

@@ -1,0 +1,6 @@
+// The telemetry store, value names and formatting, and alarms.
+#pragma once
+
+#include "common.h"
+
+void TELEMETRY_Alarm();

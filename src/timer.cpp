@@ -1,0 +1,4 @@
+// Model timers (not built yet).
+#include "timer.h"
+
+void TIMER_Update() {}

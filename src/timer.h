@@ -1,0 +1,6 @@
+// Model timers: stopwatch, count-down, proportional and permanent.
+#pragma once
+
+#include "common.h"
+
+void TIMER_Update();
