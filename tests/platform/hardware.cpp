@@ -16,6 +16,8 @@ namespace {
 u32 buttons;
 s32 raw_inputs[23];
 bool power_off;
+bool power_off_scheduled;
+u32 power_off_time;
 unsigned voltage = 10600;
 std::string console_text;
 bool shutdown_armed;
@@ -28,9 +30,6 @@ bool run_timed_out;
 extern "C" u32 ScanButtons(void) { return buttons; }
 extern "C" s32 CHAN_ReadRawInput(int channel) { return channel >= 1 && channel <= 22 ? raw_inputs[channel] : 0; }
 extern "C" s32 CHAN_ReadInput(int channel) { return CHAN_ReadRawInput(channel); }
-extern "C" int SPITouch_IRQ(void) { return 0; }
-extern "C" u32 SPITouch_GetCoords(void) { return 0; }
-extern "C" void SPITouch_Calibrate(s32, s32, s32, s32) {}
 
 extern "C" void LCD_Init(void)
 {
@@ -47,6 +46,8 @@ extern "C" int PWR_CheckPowerSwitch(void)
         run_timed_out = true;
         longjmp(shutdown_jmp, 1);
     }
+    if (power_off_scheduled && (s32)(tp::now_ms() - power_off_time) >= 0)
+        power_off = true;
     return power_off ? 1 : 0;
 }
 
@@ -83,7 +84,16 @@ void set_raw_input(int channel, s32 value)
     if (channel >= 1 && channel <= 22)
         raw_inputs[channel] = value;
 }
-void set_power_off(bool off) { power_off = off; }
+void set_power_off(bool off)
+{
+    power_off = off;
+    power_off_scheduled = false;
+}
+void power_off_at(u32 ms)
+{
+    power_off_scheduled = true;
+    power_off_time = ms;
+}
 void set_voltage(unsigned mv) { voltage = mv; }
 std::string console() { return console_text; }
 void clear_console() { console_text.clear(); }
@@ -125,6 +135,7 @@ void reset()
     buttons = 0;
     memset(raw_inputs, 0, sizeof(raw_inputs));
     power_off = false;
+    power_off_scheduled = false;
     voltage = 10600;
     console_text.clear();
 }

@@ -18,6 +18,7 @@ void set_host_seconds(u32 s);
 void set_buttons(u32 mask);
 void set_raw_input(int channel, s32 value);  // inputs 1..22
 void set_power_off(bool off);
+void power_off_at(u32 ms);  // the power switch turns off once virtual time reaches ms
 void set_voltage(unsigned mv);
 
 // Console output captured from printstr.

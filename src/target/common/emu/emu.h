@@ -42,7 +42,8 @@ enum {
 int EMU_GetButton(int key, bool shift);
 void EMU_KeyDown(const char *text, int keycode, bool shift);
 void EMU_KeyUp(const char *text, int keycode, bool shift);
-s32 EMU_RawInput(int channel);  // raw value of input 1..22 from the controls
+s32 EMU_RawInput(int channel);
+void EMU_TouchAt(int x, int y);  // window coordinates relative to the screen box  // raw value of input 1..22 from the controls
 extern const char *const emu_shortcuts[22];
 void set_stick_positions();
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,11 +50,14 @@ extern "C" void fempty(FILE *fh)
 {
     if (!fh)
         return;
+    // Learn the size from the descriptor: a stdio seek to the end would read the file into
+    // its buffer, and a later read would then return the old bytes instead of zeros.
     fflush(fh);
-    fseek(fh, 0, SEEK_END);
-    const long size = ftell(fh);
     const int fd = fileno(fh);
-    if (size > 0 && ftruncate(fd, 0) == 0 && ftruncate(fd, size) != 0)
-        tfp_printf("Couldn't restore the size of a file\n");
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        if (ftruncate(fd, 0) != 0 || ftruncate(fd, st.st_size) != 0)
+            tfp_printf("Couldn't empty a file\n");
+    }
     fseek(fh, 0, SEEK_SET);
 }

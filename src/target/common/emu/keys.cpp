@@ -158,3 +158,35 @@ void set_stick_positions()
         gui.elevator = 0;
     gui.aux2 = gui.aux3 = gui.aux4 = gui.aux5 = gui.aux6 = gui.aux7 = 5;
 }
+
+namespace {
+struct TouchCalibration {
+    s32 xscale = 65536, yscale = 65536, xoffset = 0, yoffset = 0;
+} calibration;
+}  // namespace
+
+void EMU_TouchAt(int x, int y)
+{
+    // The screen box is 396 x 234 pixels; touches outside it are clamped onto its edge.
+    if (x < 0)
+        x = 0;
+    if (y < 0)
+        y = 0;
+    if (x > LCD_WIDTH / 2 - 1)
+        x = LCD_WIDTH / 2 - 1;
+    if (y > LCD_HEIGHT / 2 - 1)
+        y = LCD_HEIGHT / 2 - 1;
+    gui.mouse = 1;
+    gui.mousex = (u16)((s64)x * calibration.xscale / 65536 + calibration.xoffset);
+    gui.mousey = (u16)((s64)y * calibration.yscale / 65536 + calibration.yoffset);
+}
+
+extern "C" int SPITouch_IRQ(void) { return gui.mouse; }
+extern "C" u32 SPITouch_GetCoords(void) { return (u32)gui.mousex | ((u32)gui.mousey << 16); }
+extern "C" void SPITouch_Calibrate(s32 xscale, s32 yscale, s32 xoffset, s32 yoffset)
+{
+    calibration.xscale = xscale;
+    calibration.yscale = yscale;
+    calibration.xoffset = xoffset;
+    calibration.yoffset = yoffset;
+}

@@ -24,10 +24,6 @@ constexpr int IMAGE_YPOS = 47;
 constexpr int BOX_W = LCD_WIDTH / 2;
 constexpr int BOX_H = LCD_HEIGHT / 2;
 
-struct Calibration {
-    s32 xscale = 65536, yscale = 65536, xoffset = 0, yoffset = 0;
-} calibration;
-
 u8 scaled_img[BOX_W * BOX_H * 3];
 
 class image_box : public Fl_Box {
@@ -56,24 +52,13 @@ char raw_labels[INPUT_COUNT][32];
 char final_labels[OUTPUT_CHANNEL_COUNT][8];
 bool shell_open;
 
-int clamp_min0(int v) { return v < 0 ? 0 : v; }
-
 int mywin::handle(int event)
 {
     switch (event) {
     case FL_PUSH:
-    case FL_DRAG: {
-        int x = clamp_min0(Fl::event_x());
-        int y = clamp_min0(Fl::event_y() - IMAGE_YPOS);
-        if (x > BOX_W - 1)
-            x = BOX_W - 1;
-        if (y > BOX_H - 1)
-            y = BOX_H - 1;
-        gui.mouse = 1;
-        gui.mousex = (u16)((s64)x * calibration.xscale / 65536 + calibration.xoffset);
-        gui.mousey = (u16)((s64)y * calibration.yscale / 65536 + calibration.yoffset);
+    case FL_DRAG:
+        EMU_TouchAt(Fl::event_x(), Fl::event_y() - IMAGE_YPOS);
         return 1;
-    }
     case FL_RELEASE:
         gui.mouse = 0;
         return 1;
@@ -203,16 +188,6 @@ extern "C" void PWR_Sleep(void)
 }
 
 extern "C" void PWR_Shutdown(void) { exit(0); }
-
-extern "C" int SPITouch_IRQ(void) { return gui.mouse; }
-extern "C" u32 SPITouch_GetCoords(void) { return (u32)gui.mousex | ((u32)gui.mousey << 16); }
-extern "C" void SPITouch_Calibrate(s32 xscale, s32 yscale, s32 xoffset, s32 yoffset)
-{
-    calibration.xscale = xscale;
-    calibration.yscale = yscale;
-    calibration.xoffset = xoffset;
-    calibration.yoffset = yoffset;
-}
 
 extern "C" unsigned PWR_ReadVoltage(void) { return 10600; }
 

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# End-to-end check of the real program: starts tarvex under a virtual X server, drives it
+# with keys, reads its console and screenshots of its window.
+# Usage: run_e2e.sh <tarvex binary> <source dir> <wm_delete tool>
+set -u
+bin="$(realpath "$1")"
+src="$2"
+wm_delete="$3"
+
+for tool in Xvfb xdotool import convert; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIPPED: $tool is not installed, so the program cannot be started under a virtual display"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+prog_pid=""
+cleanup() {
+    [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "${E2E_KEEP:-}" ] && cp -r "$work" "$E2E_KEEP"; rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- console ---"
+    cat "$work/console.txt" 2>/dev/null
+    exit 1
+}
+
+# A display number nobody uses.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+start_program() {
+    rm -rf "$work/root"
+    mkdir -p "$work/root/filesystem"
+    cp -r "$src/filesystem/kx12" "$work/root/filesystem/kx12"
+    (cd "$work/root" && exec "$bin" >"$work/console.txt" 2>&1) &
+    prog_pid=$!
+    win=""
+    for _ in $(seq 100); do
+        win=$(xdotool search --name "^Tarvex KX12$" 2>/dev/null | head -n 1)
+        [ -n "$win" ] && break
+        sleep 0.1
+    done
+    [ -n "$win" ] || fail "the window did not appear"
+    sleep 0.5
+}
+
+wait_exit() {  # waits for the program to end; prints its status
+    for _ in $(seq 100); do
+        if ! kill -0 "$prog_pid" 2>/dev/null; then
+            wait "$prog_pid"
+            echo $?
+            return
+        fi
+        sleep 0.1
+    done
+    echo timeout
+}
+
+shot() { import -window "$win" "$1" 2>/dev/null || fail "screenshot failed"; }
+
+# 1. Start-up: console messages, window size, the screen box shows the background colour.
+start_program
+grep -q "^Start$" "$work/console.txt" || fail "no start message"
+grep -q "Changing directory to: 'filesystem/kx12'" "$work/console.txt" || fail "data directory not mounted"
+shot "$work/start.png"
+size=$(convert "$work/start.png" -format "%wx%h" info:)
+[ "$size" = "736x328" ] || fail "window is $size, expected 736x328"
+# The screen box (0,47)-(395,280): mostly the screen's blue background.
+blue=$(convert "$work/start.png" -crop 396x234+0+47 +repage -fill black +opaque "rgb(0,0,255)" -format "%[fx:mean]" info:)
+awk -v b="$blue" 'BEGIN { exit !(b > 0.02) }' || fail "screen box shows no background colour"
+
+# 2. Keys: "e" raises the throttle stick, which shows in the value panel (RIGHT_V field).
+convert "$work/start.png" -crop 60x15+506+45 +repage "$work/field_before.png"
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" e e e
+sleep 0.5
+shot "$work/keys.png"
+convert "$work/keys.png" -crop 60x15+506+45 +repage "$work/field_after.png"
+diff_px=$(compare -metric AE "$work/field_before.png" "$work/field_after.png" null: 2>&1 | cut -d' ' -f1)
+[ "${diff_px%.*}" -gt 0 ] 2>/dev/null || fail "the stick key did not change the value panel"
+
+# 3. The power key ends the program with status 0.
+xdotool key --window "$win" apostrophe
+status=$(wait_exit)
+[ "$status" = "0" ] || fail "power key: exit status $status"
+
+# 4. Closing the window asks first: Return picks "Exit" (nothing saved), Escape the first
+#    button, "Save & Exit". Both end with status 0.
+for answer in Return Escape; do
+    start_program
+    "$wm_delete" "$win" || fail "could not ask the window to close"
+    dlg=""
+    for _ in $(seq 50); do
+        for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+            [ "$w" = "$win" ] && continue
+            geo=$(xdotool getwindowgeometry "$w" 2>/dev/null | grep Geometry)
+            case "$geo" in *1024x768*) continue ;; esac
+            dlg="$w"
+        done
+        [ -n "$dlg" ] && break
+        sleep 0.1
+    done
+    [ -n "$dlg" ] || fail "no question on closing the window"
+    kill -0 "$prog_pid" 2>/dev/null || fail "the program ended before the question was answered"
+    sleep 0.3
+    xdotool key --window "$dlg" "$answer" 2>/dev/null
+    status=$(wait_exit)
+    [ "$status" = "0" ] || fail "close dialog ($answer): exit status $status"
+done
+
+echo "e2e: start-up, keys, power key and close dialog passed"
+exit 0
