@@ -115,6 +115,8 @@ int main()
 
     BACKLIGHT_Brightness(Transmitter.backlight);
     LCD_Contrast(Transmitter.contrast);
+    LCD_SetFont(DEFAULT_FONT.font);
+    LCD_SetFontColor(DEFAULT_FONT.font_color);
 
     MUSIC_Play(MUSIC_STARTUP);
     GUI_HandleButtons(1);
