@@ -42,6 +42,8 @@ class mywin : public Fl_Window {
   public:
     mywin(int w, int h) : Fl_Window(w, h, "Tarvex KX12") {}
     int handle(int event) override;
+    // Position of a key in the button map (Shift turns a letter into its trim button), or -1.
+    static int get_button(int key) { return EMU_GetButton(key, Fl::event_state(FL_SHIFT) != 0); }
 };
 
 mywin *main_window;
