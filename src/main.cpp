@@ -81,6 +81,7 @@ void EventLoop()
     BUTTON_Handler();
     TOUCH_Handler();
     INPUT_CheckChanges();
+    MUSIC_PlayPending();
 
     if (priority_ready & (1 << LOW_PRIORITY)) {
         priority_ready = priority_ready & ~(1 << LOW_PRIORITY);

@@ -28,3 +28,21 @@ enum Music {
 
 void MUSIC_Play(enum Music music);
 void MUSIC_Beep(const char *note, u16 duration, u16 interval, u8 count);
+
+#define NUM_NOTES 100
+#define NOTE_MAP_SIZE 64
+#define MUSIC_MAX_BEEPS 50  // two notes per beep must fit the tune
+
+struct NoteMap {
+    char str[4];  // note name; "xx" is a rest
+    u16 note;     // Hz
+};
+extern const NoteMap note_map[NOTE_MAP_SIZE];
+
+// Tunes and beeps asked for from the clock context (protocol callbacks) must not read
+// files or touch the audio output there. The clock's tick handler marks its work with
+// MUSIC_SetClockContext(1) ... (0); requests made meanwhile go into a one-slot mailbox
+// (a later request replaces an unplayed one) that MUSIC_PlayPending plays in the main
+// context, on every pass of the event loop.
+void MUSIC_SetClockContext(u8 in_clock);
+void MUSIC_PlayPending();

@@ -1,6 +1,7 @@
 // The millisecond clock's slots and protocol timer, served by ALARMhandler on every tick.
 // The tick source (a host thread or the tests' virtual clock) calls ALARMhandler.
 #include "emu.h"
+#include "music.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ extern "C" void CLOCK_StopTimer(void) { timer_enable = timer_enable & (u8)~(1 <<
 
 extern "C" void ALARMhandler(void)
 {
+    // Tunes asked for from here are only posted; the main loop plays them.
+    MUSIC_SetClockContext(1);
     const u32 now = CLOCK_getms();
     if (timer_callback && (timer_enable & (1 << TIMER_ENABLE)) && reached(now, msec_cbtime[TIMER_ENABLE])) {
         const u16 next = timer_callback();
@@ -54,6 +57,7 @@ extern "C" void ALARMhandler(void)
         priority_ready = priority_ready | (1 << LOW_PRIORITY);
         msec_cbtime[LOW_PRIORITY] = msec_cbtime[LOW_PRIORITY] + 100;
     }
+    MUSIC_SetClockContext(0);
 }
 
 extern "C" void CLOCK_StartWatchdog(void) {}
