@@ -55,5 +55,9 @@ enum MsecCallback {
 #define TIMER_ENABLE 2
 #define NUM_MSEC_CALLBACKS 3
 extern volatile u8 priority_ready;
+// Bits of priority_ready are set by the clock and cleared by the main loop; each update is
+// one atomic instruction, so a tick can never fall between its read and its write.
+static inline void PRIORITY_Set(u8 bits) { __atomic_fetch_or(&priority_ready, bits, __ATOMIC_SEQ_CST); }
+static inline void PRIORITY_Clear(u8 bits) { __atomic_fetch_and(&priority_ready, (u8)~bits, __ATOMIC_SEQ_CST); }
 
 #include "target.h"

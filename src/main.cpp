@@ -61,7 +61,7 @@ void Init()
 void EventLoop()
 {
     CLOCK_ResetWatchdog();
-    priority_ready = priority_ready & ~(1 << MEDIUM_PRIORITY);
+    PRIORITY_Clear(1 << MEDIUM_PRIORITY);
 
     if (PWR_CheckPowerSwitch()) {
         if (!(BATTERY_Check() & BATTERY_CRITICAL)) {
@@ -84,7 +84,7 @@ void EventLoop()
     MUSIC_PlayPending();
 
     if (priority_ready & (1 << LOW_PRIORITY)) {
-        priority_ready = priority_ready & ~(1 << LOW_PRIORITY);
+        PRIORITY_Clear(1 << LOW_PRIORITY);
         PAGE_Event();
         PROTOCOL_CheckDialogs();
         TIMER_Update();

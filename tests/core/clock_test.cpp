@@ -1,6 +1,7 @@
 // The millisecond clock's slots and protocol timer, driven by the virtual clock.
 #include "common.h"
 #include "test_platform.h"
+#include "emu.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -134,4 +135,33 @@ TEST_F(ClockTest, RealTimeClockCountsSeconds)
     RTC_SetValue(12345);
     tp::advance_ms(1000);
     EXPECT_EQ(RTC_GetValue(), 12346u);
+}
+
+void EventLoop();
+
+TEST_F(ClockTest, SlowMainContextStillGetsMixerTicksAndOneHousekeepingRun)
+{
+    CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    // The main loop is busy for 350 ms: the mixer slot still runs every 5 ms meanwhile.
+    int mixer_runs = 0;
+    for (int i = 0; i < 350; i++) {
+        PRIORITY_Clear(1 << MEDIUM_PRIORITY);
+        tp::advance_ms(1);
+        if (priority_ready & (1 << MEDIUM_PRIORITY))
+            mixer_runs++;
+    }
+    EXPECT_EQ(mixer_runs, 70);
+    // Three housekeeping periods passed, but one pass runs the housekeeping once: the
+    // refresh at its end shows the screen, and the next pass (same tick) does not.
+    ASSERT_TRUE(priority_ready & (1 << LOW_PRIORITY));
+    emu_screen_changed = true;
+    EventLoop();
+    EXPECT_FALSE(priority_ready & (1 << LOW_PRIORITY));
+    EXPECT_FALSE(emu_screen_changed);
+    emu_screen_changed = true;
+    EventLoop();
+    EXPECT_TRUE(emu_screen_changed);
+    tp::advance_ms(50);
+    EXPECT_TRUE(priority_ready & (1 << LOW_PRIORITY));
 }

@@ -109,6 +109,7 @@ TEST(Format, Conversions)
         {"DEADBEEF", [](char *b) { tfp_sprintf(b, "%X", 0xDEADBEEFu); }},
         {"7 x %", [](char *b) { tfp_sprintf(b, "%ld %c %%", 7L, 'x'); }},
         {"ab", [](char *b) { const char *f = "a%qb"; tfp_sprintf(b, f, 0); }},  // unknown type: prints nothing
+        {"-5 4000000000", [](char *b) { tfp_sprintf(b, "%ld %lu", -5L, 4000000000UL); }},
         {"-2147483648", [](char *b) { tfp_sprintf(b, "%d", (int)0x80000000u); }},
     };
     for (const auto &c : cases) {
@@ -127,4 +128,8 @@ TEST(Format, SnprintfLimitsAndTerminates)
     EXPECT_EQ(buf[4], 'Z');
     tfp_snprintf(buf, 1, "%s", "abc");
     EXPECT_STREQ(buf, "");
+    memset(buf, 'Z', sizeof(buf));
+    tfp_snprintf(buf, 0, "%s", "abc");  // no room: nothing written, not even a terminator
+    tfp_snprintf(buf, -3, "%s", "abc");
+    EXPECT_EQ(buf[0], 'Z');
 }

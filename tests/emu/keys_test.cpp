@@ -77,6 +77,14 @@ TEST_F(KeysTest, ShiftPressesTrimButtonPlainLetterMovesStick)
     EXPECT_EQ(gui.elevator, 1);
 }
 
+TEST_F(KeysTest, ReleasingShiftFirstStillReleasesTheTrimButton)
+{
+    EMU_KeyDown("Q", 'q', true);
+    EXPECT_EQ(gui.buttons, 1u << 1);
+    EMU_KeyUp("q", 'q', false);  // Shift already up: text and key code are lower case
+    EXPECT_EQ(gui.buttons, 0u);
+}
+
 TEST_F(KeysTest, NavigationKeysAndPowerKey)
 {
     struct Case {

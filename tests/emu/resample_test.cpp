@@ -14,6 +14,24 @@ TEST(Resample, HalvingAveragesBlocksWithRounding)
     EXPECT_EQ(dst[1], 25);  // (10+20+30+41)/4 = 25.25 -> 25
 }
 
+TEST(Resample, HalvingMatchesBruteForceAverage)
+{
+    constexpr int W = 64, H = 38;
+    std::vector<u8> src(W * H * 3);
+    u32 seed = 12345;
+    for (auto &v : src)
+        v = (u8)rand32_r(&seed, 0);
+    std::vector<u8> dst(W / 2 * H / 2 * 3);
+    EMU_Resample(src.data(), W, H, 3, W * 3, dst.data(), W / 2, H / 2, 3, W / 2 * 3, 3);
+    for (int y = 0; y < H / 2; y++)
+        for (int x = 0; x < W / 2; x++)
+            for (int c = 0; c < 3; c++) {
+                auto at = [&](int xx, int yy) { return (int)src[(yy * W + xx) * 3 + c]; };
+                const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+                ASSERT_EQ(dst[(y * (W / 2) + x) * 3 + c], (sum + 2) / 4) << x << "," << y << "," << c;
+            }
+}
+
 TEST(Resample, FullScreenHalvesEveryChannel)
 {
     std::vector<u8> src(LCD_WIDTH * LCD_HEIGHT * 3);

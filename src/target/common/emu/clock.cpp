@@ -50,11 +50,11 @@ extern "C" void ALARMhandler(void)
     }
     if ((timer_enable & (1 << MEDIUM_PRIORITY)) && reached(now, msec_cbtime[MEDIUM_PRIORITY])) {
         medium_priority_cb();
-        priority_ready = priority_ready | (1 << MEDIUM_PRIORITY);
+        PRIORITY_Set(1 << MEDIUM_PRIORITY);
         msec_cbtime[MEDIUM_PRIORITY] = msec_cbtime[MEDIUM_PRIORITY] + 5;
     }
     if ((timer_enable & (1 << LOW_PRIORITY)) && reached(now, msec_cbtime[LOW_PRIORITY])) {
-        priority_ready = priority_ready | (1 << LOW_PRIORITY);
+        PRIORITY_Set(1 << LOW_PRIORITY);
         msec_cbtime[LOW_PRIORITY] = msec_cbtime[LOW_PRIORITY] + 100;
     }
     MUSIC_SetClockContext(0);

@@ -3,6 +3,7 @@
 #include "config/tx.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -113,11 +114,14 @@ void EMU_KeyDown(const char *text, int keycode, bool shift)
     EMU_KeyUp(text, keycode, shift);  // any other key acts as a release
 }
 
-void EMU_KeyUp(const char *text, int keycode, bool shift)
+void EMU_KeyUp(const char *text, int keycode, bool)
 {
-    const int b = lookup(text, keycode, shift);
-    if (b >= 0)
-        gui.buttons &= ~(1u << b);
+    // Clear the button of both cases: Shift may be released before the letter.
+    for (bool shift : {false, true}) {
+        const int b = lookup(text, keycode, shift);
+        if (b >= 0)
+            gui.buttons &= ~(1u << b);
+    }
 }
 
 s32 EMU_RawInput(int channel)

@@ -94,25 +94,28 @@ void tfp_format(putcf out, void *ctx, const char *fmt, va_list va)
                 width = 255;
             ch = *fmt++;
         }
-        if (ch == 'l')
+        bool is_long = false;
+        if (ch == 'l') {
+            is_long = true;
             ch = *fmt++;
+        }
         switch (ch) {
         case '\0':
             return;
         case 'd': {
-            const int v = va_arg(va, int);
+            const long v = is_long ? va_arg(va, long) : va_arg(va, int);
             const bool neg = v < 0;
             utoa_base(neg ? 0u - (u32)v : (u32)v, 10, false, digits);
             put_padded(out, ctx, digits, width, zero, neg);
             break;
         }
         case 'u':
-            utoa_base(va_arg(va, unsigned), 10, false, digits);
+            utoa_base(is_long ? (u32)va_arg(va, unsigned long) : va_arg(va, unsigned), 10, false, digits);
             put_padded(out, ctx, digits, width, zero, false);
             break;
         case 'x':
         case 'X':
-            utoa_base(va_arg(va, unsigned), 16, ch == 'X', digits);
+            utoa_base(is_long ? (u32)va_arg(va, unsigned long) : va_arg(va, unsigned), 16, ch == 'X', digits);
             put_padded(out, ctx, digits, width, zero, false);
             break;
         case 'c':

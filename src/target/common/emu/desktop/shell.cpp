@@ -5,6 +5,7 @@
 #include "config/tx.h"
 #include "inputs.h"
 #include "mixer.h"
+#include "pages/text/pages.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -103,6 +104,7 @@ void close_window(Fl_Widget *, void *)
     snprintf(save_label, sizeof(save_label), "%s && %s\n", "Save", "Exit");
     const int choice = fl_choice(" ", save_label, "Exit", nullptr);
     if (choice == 0) {
+        PAGE_Test();  // let the page undo temporary changes, as the power-off path does
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
     }
