@@ -18,8 +18,6 @@
 #include "telemetry.h"
 #include "timer.h"
 
-volatile u8 priority_ready;
-
 void TOUCH_Handler() {}  // this transmitter has no touch screen
 
 extern "C" void medium_priority_cb(void) { MIXER_CalcChannels(); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 char tempstring[TEMPSTRING_LEN];
+volatile u8 priority_ready;
 
 namespace {
 

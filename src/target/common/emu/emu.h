@@ -51,5 +51,9 @@ void set_stick_positions();
 u8 *EMU_Resample(const u8 *src, int w1, int h1, int src_pixel_stride, int src_row_stride,
                  u8 *dst, int w2, int h2, int dst_pixel_stride, int dst_row_stride, int channels);
 
+// Desktop clock only: deadline (monotonic ns) of the tick being served and how long parking
+// the main thread took; read from the clock context by the tick benchmark.
+void EMU_CurrentTickTiming(u64 *deadline_ns, u64 *park_ns);
+
 // Sets up the fonts and the mapped graphics window of the screen layer.
 void _lcd_init();

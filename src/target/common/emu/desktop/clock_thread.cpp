@@ -19,6 +19,11 @@ std::atomic<bool> stop_ticks{false};
 bool running;
 int parked_pipe[2] = {-1, -1};  // main -> timer: "I am parked"
 int resume_pipe[2] = {-1, -1};  // timer -> main: "go on"
+// Timing of the tick being served, for the benchmarks: its deadline and how long parking took.
+std::atomic<u64> tick_deadline_ns{0};
+std::atomic<u64> tick_park_ns{0};
+
+u64 ns_of(const struct timespec &t) { return (u64)t.tv_sec * 1000000000u + (u64)t.tv_nsec; }
 
 // Only async-signal-safe calls: read and write on the two pipes.
 void park_handler(int)
@@ -52,11 +57,22 @@ void *tick_main(void *)
         add_ms(&next, 1);
         if (stop_ticks.load())
             break;
+        struct timespec kicked, parked;
+        clock_gettime(CLOCK_MONOTONIC, &kicked);
         if (pthread_kill(mainThread, SIGUSR1) != 0)
             break;
         char c;
         while (read(parked_pipe[0], &c, 1) < 0 && errno == EINTR) {
         }
+        clock_gettime(CLOCK_MONOTONIC, &parked);
+        struct timespec due = next;
+        due.tv_nsec -= 1000000L;  // `next` already points at the following tick
+        if (due.tv_nsec < 0) {
+            due.tv_nsec += 1000000000L;
+            due.tv_sec--;
+        }
+        tick_deadline_ns.store(ns_of(due));
+        tick_park_ns.store(ns_of(parked) - ns_of(kicked));
         ALARMhandler();
         c = 0;
         while (write(resume_pipe[1], &c, 1) < 0 && errno == EINTR) {
@@ -112,3 +128,9 @@ extern "C" u32 CLOCK_getms(void)
 }
 
 u32 EMU_HostSeconds() { return (u32)time(nullptr); }
+
+void EMU_CurrentTickTiming(u64 *deadline_ns, u64 *park_ns)
+{
+    *deadline_ns = tick_deadline_ns.load();
+    *park_ns = tick_park_ns.load();
+}
