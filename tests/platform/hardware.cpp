@@ -1,6 +1,7 @@
 // Scripted buttons, inputs, power switch and screen of the test platform.
 #include "test_platform.h"
 #include "emu.h"
+#include "chip_sim.h"
 
 #include <csetjmp>
 #include <cstdlib>
@@ -138,6 +139,7 @@ void reset()
     power_off_scheduled = false;
     voltage = 10600;
     console_text.clear();
+    sim::reset();
 }
 
 }  // namespace tp

@@ -1,0 +1,220 @@
+// The chip simulators' common part: records, logs, queues and the XN297 decoder.
+#include "chip_sim_internal.h"
+
+#include <cstdlib>
+
+#include "config/tx.h"
+
+namespace sim::detail {
+
+namespace {
+
+// The XN297's published constants, kept apart from the firmware's copy so that a slip in
+// either shows up as a decoding failure.
+const u8 scramble[35] = {
+    0xE3, 0xB1, 0x4B, 0xEA, 0x85, 0xBC, 0xE5, 0x66, 0x0D, 0xAE, 0x8C, 0x88,
+    0x12, 0x69, 0xEE, 0x1F, 0xC7, 0x62, 0x97, 0xD5, 0x0B, 0x79, 0xCA, 0xCC,
+    0x1B, 0x5D, 0x19, 0x10, 0x24, 0xD3, 0xDC, 0x3F, 0x8E, 0xC5, 0x2F,
+};
+const u16 crc_xorout_scrambled[28] = {
+    0x0000, 0x3448, 0x9BA7, 0x8BBB, 0x85E1, 0x3E8C, 0x451E, 0x18E6, 0x6B24, 0xE7AB,
+    0x3828, 0x814B, 0xD461, 0xF494, 0x2503, 0x691D, 0xFE8B, 0x9BA7, 0x8B17, 0x2920,
+    0x8B5F, 0x61B1, 0xD391, 0x7401, 0x2138, 0x129F, 0xB3A0, 0x2988,
+};
+const u16 crc_xorout[28] = {
+    0x0000, 0x3D5F, 0xA6F1, 0x3A23, 0xAA16, 0x1CAF, 0x62B2, 0xE0EB, 0x0821, 0xBE07,
+    0x5F1A, 0xAF15, 0x4F0A, 0xAD24, 0x5E48, 0xED34, 0x068C, 0xF2C9, 0x1852, 0xDF36,
+    0x129D, 0xB17C, 0xD5F5, 0x70D7, 0xB798, 0x5133, 0x67DB, 0xD94E,
+};
+
+// Long runs send many frames: old records are dropped rather than growing without end.
+constexpr size_t MAX_RECORDS = 100000;
+
+template <typename T>
+void trim(std::vector<T> &v)
+{
+    if (v.size() >= MAX_RECORDS)
+        v.erase(v.begin(), v.begin() + (long)(MAX_RECORDS / 2));
+}
+
+}  // namespace
+
+void Chip::bus_begin()
+{
+    selected_ = true;
+    trim(transactions);
+    transactions.emplace_back();
+    if (present)
+        begin();
+}
+
+void Chip::bus_byte(u8 mosi)
+{
+    if (!transactions.empty())
+        transactions.back().push_back(mosi);
+}
+
+void Chip::bus_end()
+{
+    selected_ = false;
+    if (present)
+        end();
+}
+
+void Chip::clear()
+{
+    present = true;
+    selected_ = false;
+    frames.clear();
+    rx.clear();
+    transactions.clear();
+    writes.clear();
+    power_on();
+}
+
+void Chip::record(Frame f)
+{
+    trim(frames);
+    f.chip = id_;
+    frames.push_back(std::move(f));
+}
+
+void Chip::log_write(u8 r, u8 v)
+{
+    trim(writes);
+    writes.emplace_back(r, v);
+}
+
+Chip &chip(int id)
+{
+    switch (id) {
+    case CYRF6936:
+        return cyrf6936();
+    case A7105:
+        return a7105();
+    case CC2500:
+        return cc2500();
+    case NRF24L01:
+        return nrf24l01();
+    default:
+        abort();
+    }
+}
+
+u8 reverse_bits(u8 b)
+{
+    u8 r = 0;
+    for (int i = 0; i < 8; i++)
+        if (b & (1 << i))
+            r |= (u8)(0x80 >> i);
+    return r;
+}
+
+}  // namespace sim::detail
+
+namespace sim {
+
+using detail::chip;
+
+void reset()
+{
+    for (int m = CYRF6936; m <= NRF24L01; m++)
+        chip(m).clear();
+    detail::reset_cyrf6936_env();
+    detail::reset_nrf24l01_env();
+}
+
+void fit(int m)
+{
+    static const mcu_pin pins[4] = {
+        {EMU_PORT_B, 1u << 12},
+        {EMU_PORT_A, 1u << 13},
+        {EMU_PORT_C, 1u << 14},
+        {EMU_PORT_D, 1u << 15},
+    };
+    if (m >= CYRF6936 && m <= NRF24L01)
+        Transmitter.module_enable[m] = pins[m];
+}
+
+void set_present(int m, bool present) { chip(m).present = present; }
+const std::vector<Frame> &frames(int m) { return chip(m).frames; }
+void clear_frames(int m) { chip(m).frames.clear(); }
+const std::vector<std::vector<u8>> &transactions(int m) { return chip(m).transactions; }
+const std::vector<std::pair<u8, u8>> &writes(int m) { return chip(m).writes; }
+
+void clear_log(int m)
+{
+    chip(m).transactions.clear();
+    chip(m).writes.clear();
+}
+
+void queue_rx(int m, std::vector<u8> bytes, int reported_len, int status)
+{
+    chip(m).rx.push_back({std::move(bytes), reported_len, status});
+    chip(m).on_queue();
+}
+
+size_t rx_pending(int m) { return chip(m).rx.size(); }
+u8 reg(int m, u8 r) { return chip(m).reg(r); }
+std::vector<u8> reg_bytes(int m, u8 r) { return chip(m).reg_bytes(r); }
+void set_reg(int m, u8 r, u8 v) { chip(m).set_reg(r, v); }
+
+Xn297Frame xn297_decode(const std::vector<u8> &raw, int addr_len, bool scrambled, bool crc)
+{
+    Xn297Frame out;
+    const size_t offset = addr_len < 4 ? 1 : 0;
+    const size_t tail = crc ? 2 : 0;
+    if (addr_len < 3 || addr_len > 5 || raw.size() < offset + (size_t)addr_len + tail)
+        return out;
+    if (offset && raw[0] != 0x55)
+        return out;
+    const size_t plen = raw.size() - offset - (size_t)addr_len - tail;
+    if ((size_t)addr_len + plen > sizeof(detail::scramble))
+        return out;
+
+    out.address.resize((size_t)addr_len);
+    for (int i = 0; i < addr_len; i++) {
+        const u8 b = raw[offset + (size_t)i] ^ (scrambled ? detail::scramble[i] : 0);
+        out.address[(size_t)(addr_len - 1 - i)] = b;
+    }
+    for (size_t i = 0; i < plen; i++) {
+        const u8 b = raw[offset + (size_t)addr_len + i] ^ (scrambled ? detail::scramble[(size_t)addr_len + i] : 0);
+        out.payload.push_back(detail::reverse_bits(b));
+    }
+    out.ok = true;
+
+    if (crc) {
+        const size_t idx = (size_t)addr_len - 3 + plen;
+        if (idx >= 28)
+            return out;
+        // CRC-16, polynomial 0x1021, most significant bit first, XN297 start value.
+        u32 reg = 0xB5D2;
+        for (size_t i = offset; i < raw.size() - 2; i++) {
+            for (int bit = 7; bit >= 0; bit--) {
+                const u32 in = (raw[i] >> bit) & 1;
+                const u32 top = (reg >> 15) & 1;
+                reg = (reg << 1) & 0xFFFF;
+                if (in ^ top)
+                    reg ^= 0x1021;
+            }
+        }
+        reg ^= scrambled ? detail::crc_xorout_scrambled[idx] : detail::crc_xorout[idx];
+        out.crc_ok = raw[raw.size() - 2] == (reg >> 8) && raw[raw.size() - 1] == (reg & 0xFF);
+    }
+    return out;
+}
+
+std::vector<u8> xn297_air_payload(const std::vector<u8> &payload, int addr_len, bool scrambled)
+{
+    std::vector<u8> raw;
+    for (size_t i = 0; i < payload.size(); i++) {
+        u8 b = detail::reverse_bits(payload[i]);
+        const size_t s = (size_t)addr_len + i;
+        if (scrambled && s < sizeof(detail::scramble))
+            b ^= detail::scramble[s];
+        raw.push_back(b);
+    }
+    return raw;
+}
+
+}  // namespace sim
