@@ -195,50 +195,50 @@ struct PageCfg2 {
 // Protocol numbers (the protocol table gives their names and chips).
 enum Protocols : u32 {
     PROTOCOL_NONE = 0,
-    PROTOCOL_DEVO,
-    PROTOCOL_WK2801,
-    PROTOCOL_WK2601,
-    PROTOCOL_WK2401,
-    PROTOCOL_DSM2,
-    PROTOCOL_DSMX,
-    PROTOCOL_J6PRO,
-    PROTOCOL_FLYSKY,
-    PROTOCOL_AFHDS2A,
-    PROTOCOL_HUBSAN,
-    PROTOCOL_FRSKY2WAY,
-    PROTOCOL_FRSKY1WAY,
-    PROTOCOL_FRSKYX,
-    PROTOCOL_SFHSS,
-    PROTOCOL_SKYARTEC,
-    PROTOCOL_V202,
-    PROTOCOL_SLT,
-    PROTOCOL_HiSky,
-    PROTOCOL_YD717,
-    PROTOCOL_SymaX,
-    PROTOCOL_CFLIE,
-    PROTOCOL_H377,
-    PROTOCOL_HM830,
-    PROTOCOL_KN,
-    PROTOCOL_ESKY150,
-    PROTOCOL_ESKY,
-    PROTOCOL_BLUEFLY,
-    PROTOCOL_CX10,
-    PROTOCOL_CG023,
-    PROTOCOL_H8_3D,
-    PROTOCOL_BAYANG,
-    PROTOCOL_FY326,
-    PROTOCOL_HONTAI,
-    PROTOCOL_Q303,
-    PROTOCOL_MJXQ,
-    PROTOCOL_MT99XX,
-    PROTOCOL_FQ777,
-    PROTOCOL_ASSAN,
-    PROTOCOL_INAV,
-    PROTOCOL_PPM,
-    PROTOCOL_USBHID,
-    PROTOCOL_JOYSWAY,
-    PROTOCOL_TESTRF,
-    PROTOCOL_COUNT,
+    PROTOCOL_DEVO = 1,
+    PROTOCOL_WK2801 = 2,
+    PROTOCOL_WK2601 = 3,
+    PROTOCOL_WK2401 = 4,
+    PROTOCOL_DSM2 = 5,
+    PROTOCOL_DSMX = 6,
+    PROTOCOL_J6PRO = 7,
+    PROTOCOL_FLYSKY = 8,
+    PROTOCOL_AFHDS2A = 9,
+    PROTOCOL_HUBSAN = 10,
+    PROTOCOL_JOYSWAY = 11,
+    PROTOCOL_FRSKY2WAY = 12,
+    PROTOCOL_FRSKY1WAY = 13,
+    PROTOCOL_FRSKYX = 14,
+    PROTOCOL_SKYARTEC = 15,
+    PROTOCOL_SFHSS = 16,
+    PROTOCOL_V202 = 17,
+    PROTOCOL_SLT = 18,
+    PROTOCOL_HiSky = 19,
+    PROTOCOL_YD717 = 20,
+    PROTOCOL_SymaX = 21,
+    PROTOCOL_CFlie = 22,
+    PROTOCOL_H377 = 23,
+    PROTOCOL_HM830 = 24,
+    PROTOCOL_KN = 25,
+    PROTOCOL_ESKY150 = 26,
+    PROTOCOL_ESKY = 27,
+    PROTOCOL_BLUEFLY = 28,
+    PROTOCOL_CX10 = 29,
+    PROTOCOL_CG023 = 30,
+    PROTOCOL_HONTAI = 31,
+    PROTOCOL_FY326 = 32,
+    PROTOCOL_BAYANG = 33,
+    PROTOCOL_H8_3D = 34,
+    PROTOCOL_MJXQ = 35,
+    PROTOCOL_MT99XX = 36,
+    PROTOCOL_ASSAN = 37,
+    PROTOCOL_FQ777 = 38,
+    PROTOCOL_INAV = 39,
+    PROTOCOL_Q303 = 40,
+    PROTOCOL_PPM = 41,
+    PROTOCOL_USBHID = 42,
+    PROTOCOL_TESTRF = 43,
+    PROTOCOL_COUNT = 44,
 };
 
 struct Model {
@@ -296,5 +296,22 @@ static_assert(sizeof(Curve) == 20, "Curve layout");
 static_assert(sizeof(((struct Model *)nullptr)->safety) == 53, "one safety rule per source number 0..52");
 static_assert(sizeof(((struct Model *)nullptr)->templates) == 22, "one template per destination");
 
+// Model file: model_num 1..255 is "models/model%d.ini", 0 the default model.
 int CONFIG_ReadModel(int model_num);
+// 1 when the file was replaced; 0 leaves the old file in place (the reason is printed).
+int CONFIG_WriteModel(int model_num);
+// Whether the record differs from what was read (the checksum is taken only when reading).
+u8 CONFIG_IsModelChanged();
 void CONFIG_SaveModelIfNeeded();
+// Stops the protocol and turns the current model into the default model, keeping its number.
+void CONFIG_ResetModel();
+// Replaces the mixing of the current model with the template "template/<filename>".
+int CONFIG_ReadTemplate(const char *filename);
+// The n-th (1-based) ".ini" file of the directory "template".
+int CONFIG_ReadTemplateByIndex(int n);
+int CONFIG_ReadLayout(const char *filename);
+const char *CONFIG_GetIcon(int type);
+const char *CONFIG_GetCurrentIcon();
+// Stores "modelico/<name>" into the 24-byte icon field dest.
+void CONFIG_ParseIconName(char *dest, const char *name);
+int CONFIG_ParseModelType(const char *name);
