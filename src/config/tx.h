@@ -82,5 +82,10 @@ struct Transmitter {
 
 extern Transmitter Transmitter;
 
+// Defaults, module pin preset, "hardware.ini", then "tx.ini"; takes the record's checksum.
 void CONFIG_LoadTx();
+// Replaces "tx.ini"; 0 when it could not (the old file stays, the reason is printed).
+int CONFIG_WriteTx();
+u8 CONFIG_IsTxChanged();
+// Writes "tx.ini" when the record changed since it was loaded or last written.
 void CONFIG_SaveTxIfNeeded();
