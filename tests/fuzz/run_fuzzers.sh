@@ -12,20 +12,32 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
     -DTARVEX_TESTS=OFF -DTARVEX_PROGRAM=OFF -DTARVEX_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
 mkdir -p build-fuzz/crashes
+top="$(pwd)/build-fuzz"  # absolute: a fuzzer may change its working directory
 status=0
 for src in tests/fuzz/*.cpp; do
     name=$(basename "$src" .cpp)
-    corpus="build-fuzz/corpus/$name"
+    corpus="$top/corpus/$name"
     mkdir -p "$corpus"
-    [ -d "tests/fuzz/seeds/$name" ] && cp -n tests/fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
+    # Seeds from the shipped data directory.
+    case "$name" in
+        fuzz_ini) cp -n $(find filesystem/kx12 -name '*.ini') "$corpus"/ 2>/dev/null || true ;;
+        fuzz_image) for f in $(find filesystem/kx12 -name '*.pbm'); do cp -n "$f" "$corpus/$(basename "$f")"; done ;;
+        fuzz_config)
+            i=0
+            for f in filesystem/kx12/models/model1.ini filesystem/kx12/layout/default.ini \
+                     filesystem/kx12/tx.ini filesystem/kx12/hardware.ini; do
+                [ -f "$f" ] && { printf "\\x$(printf %02x $i)"; cat "$f"; } >"$corpus/seed$i"
+                i=$((i + 1))
+            done ;;
+    esac
     echo "-- $name for ${seconds}s"
-    if ! (cd build-fuzz && ./"$name" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-            -artifact_prefix=crashes/"$name"- "corpus/$name" >"fuzz-$name.log" 2>&1); then
+    if ! (cd "$top" && ./"$name" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+            -artifact_prefix="$top/crashes/$name-" "$corpus" >"$top/fuzz-$name.log" 2>&1); then
         echo "FAIL: $name found a crash:"
-        tail -n 40 "build-fuzz/fuzz-$name.log"
+        tail -n 40 "$top/fuzz-$name.log"
         status=1
     else
-        grep -E "^Done|DONE" "build-fuzz/fuzz-$name.log" | tail -n 1 || true
+        grep -E "^Done|DONE" "$top/fuzz-$name.log" | tail -n 1 || true
     fi
 done
 exit $status
