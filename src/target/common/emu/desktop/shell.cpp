@@ -5,7 +5,6 @@
 #include "config/tx.h"
 #include "inputs.h"
 #include "mixer.h"
-#include "pages/text/pages.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -18,6 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+// The page framework's header pulls in the theme record, whose name `Display` clashes with
+// the X11 type the toolkit headers declare; only this one call is needed here.
+void PAGE_Test();
 
 namespace {
 
