@@ -50,7 +50,10 @@ TEST_P(FontFormat, LayoutSizesAndRecord)
 INSTANTIATE_TEST_SUITE_P(BuiltIn, FontFormat,
                          ::testing::Values(FontCase{tw8816_fon, sizeof(tw8816_fon), 18, 12, 3, 1, &tiny_font},
                                            FontCase{tw8816_2_fon, sizeof(tw8816_2_fon), 36, 24, 1, 2, &default_font},
-                                           FontCase{tw8816_3_fon, sizeof(tw8816_3_fon), 54, 36, 2, 3, &large_font}));
+                                           FontCase{tw8816_3_fon, sizeof(tw8816_3_fon), 54, 36, 2, 3, &large_font}),
+                         [](const ::testing::TestParamInfo<FontCase> &info) {
+                             return "Height" + std::to_string(info.param.height);
+                         });
 
 // The text decoder of the tests relies on every printable ASCII glyph being visible and
 // different from every other one.
