@@ -117,7 +117,6 @@ uintptr_t CX10_Cmds(ProtoCmds cmd) { return answer(cmd, plain(12, 5, AUTOBIND_AL
 uintptr_t CG023_Cmds(ProtoCmds cmd) { return answer(cmd, plain(9, 9, AUTOBIND_ALWAYS)); }
 uintptr_t HonTai_Cmds(ProtoCmds cmd) { return answer(cmd, plain(11, 11, AUTOBIND_ALWAYS)); }
 uintptr_t FY326_Cmds(ProtoCmds cmd) { return answer(cmd, plain(11, 11, AUTOBIND_ALWAYS)); }
-uintptr_t Bayang_Cmds(ProtoCmds cmd) { return answer(cmd, {11, 11, AUTOBIND_ALWAYS, TLM_OPTION0_IS_1, TELEM_DSM}); }
 uintptr_t H8_3D_Cmds(ProtoCmds cmd) { return answer(cmd, plain(11, 11, AUTOBIND_ALWAYS)); }
 uintptr_t MJXq_Cmds(ProtoCmds cmd) { return answer(cmd, plain(12, 12, AUTOBIND_ALWAYS)); }
 uintptr_t MT99XX_Cmds(ProtoCmds cmd) { return answer(cmd, plain(9, 9, AUTOBIND_ALWAYS)); }
