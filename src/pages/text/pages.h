@@ -4,6 +4,7 @@
 
 #include "common.h"
 #include "buttons.h"
+#include "config/display.h"
 #include "gui/gui.h"
 
 #include <new>
@@ -112,6 +113,16 @@ int PAGE_IsValidQuickPage(int page);
 int PAGE_QuickPage(u32 buttons, unsigned flags, void *data);
 void PAGE_ChangeQuick(int dir);
 int PAGE_TelemStateCheck(char *str);
+// Stores a mixer page's edit: the destination's template, then its first `count` working
+// mixers. Returns 0 (template and mixers unchanged) when the mixers do not fit.
+struct Mixer;
+int PAGE_SaveMixerSetup(unsigned channel, u8 mixer_template, const struct Mixer *mixers, unsigned count);
+u8 PAGE_GetMenuFlags(int page);
+
+// A text style shared by pages: the theme's default font, left aligned, all colours 0xFFFF.
+extern struct LabelDesc labelDesc;
+// The build's version string: the target's name and the source revision.
+extern const char TarvexVersion[];
 
 // Page routines, named after their page (the page table lists them).
 void PAGE_MainInit(int page);
@@ -127,3 +138,52 @@ void PAGE_MainLayoutInit(int page);
 void PAGE_TrimInit(int page);
 void PAGE_TrimEditInit(int page);
 void PAGE_ToggleEditInit(int page);
+
+// Pages of the other screens (the page table lists them).
+void PAGE_SetTimerInit(int page);
+void PAGE_SetTimerExit();
+void PAGE_VideoSetupInit(int page);
+void PAGE_USBInit(int page);
+void PAGE_USBEvent();
+void PAGE_USBExit();
+void PAGE_AboutInit(int page);
+void PAGE_ModelInit(int page);
+void PAGE_ModelEvent();
+void PAGE_MixerInit(int page);
+void PAGE_ReverseInit(int page);
+void PAGE_DrExpInit(int page);
+void PAGE_DrExpEvent();
+void PAGE_SubtrimInit(int page);
+void PAGE_TravelAdjInit(int page);
+void PAGE_ThroCurvesInit(int page);
+void PAGE_ThroCurvesEvent();
+void PAGE_PitCurvesInit(int page);
+void PAGE_PitCurvesEvent();
+void PAGE_ThroHoldInit(int page);
+void PAGE_GyroSenseInit(int page);
+void PAGE_SwashInit(int page);
+void PAGE_FailSafeInit(int page);
+void PAGE_SwitchAssignInit(int page);
+void PAGE_TimerInit(int page);
+void PAGE_TimerEvent();
+void PAGE_TelemconfigInit(int page);
+void PAGE_TelemconfigEvent();
+void PAGE_TxConfigureInit(int page);
+void PAGE_ChantestInit(int page);
+void PAGE_ChantestEvent();
+void PAGE_ChantestExit();
+void PAGE_TelemtestInit(int page);
+void PAGE_TelemtestEvent();
+void PAGE_RangeInit(int page);
+void PAGE_RangeExit();
+void PAGE_EditLimitsInit(int page);
+void PAGE_MixTemplateInit(int page);
+void PAGE_MixTemplateEvent();
+void PAGE_EditCurvesInit(int page);
+void PAGE_LoadSaveInit(int page);
+void PAGE_ReorderInit(int page);
+void PAGE_LanguageInit(int page);
+void PAGE_CalibInit(int page);
+void PAGE_ProtoCfgInit(int page);
+void PAGE_TypeCfgInit(int page);
+void PAGE_TrainCfgInit(int page);
