@@ -76,7 +76,6 @@ constexpr Answers plain(u8 max, u8 def, AutoBind autobind)
 
 }  // namespace
 
-uintptr_t DEVO_Cmds(ProtoCmds cmd) { return answer(cmd, {12, 8, AUTOBIND_WITHOUT_FIXED_ID, TLM_OPTION0_IS_0, TELEM_DEVO}); }
 
 uintptr_t WK2x01_Cmds(ProtoCmds cmd)
 {
@@ -90,7 +89,6 @@ uintptr_t WK2x01_Cmds(ProtoCmds cmd)
     }
 }
 
-uintptr_t DSM2_Cmds(ProtoCmds cmd) { return answer(cmd, {12, 7, AUTOBIND_NEVER, TLM_OPTION0_IS_1, TELEM_DSM}); }
 uintptr_t J6PRO_Cmds(ProtoCmds cmd) { return answer(cmd, plain(12, 6, AUTOBIND_NEVER)); }
 uintptr_t FLYSKY_Cmds(ProtoCmds cmd) { return answer(cmd, plain(12, 8, AUTOBIND_WITHOUT_FIXED_ID)); }
 uintptr_t AFHDS2A_Cmds(ProtoCmds cmd) { return answer(cmd, {12, 8, AUTOBIND_NEVER, TLM_ALWAYS, TELEM_FRSKY}); }
