@@ -235,7 +235,9 @@ u8 INPUT_GetAbbrevSource(u8 origval, u8 newval, int dir)
         if (!is_ignored((unsigned)num))
             break;
         num += skip;
-        if (num <= 0 || num > SRC_LAST)
+        if (num <= 0)
+            return 0;  // stepping down past ignored inputs ends at "None"
+        if (num > SRC_LAST)
             return origval;
     }
     return (u8)num;

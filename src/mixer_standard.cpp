@@ -52,6 +52,10 @@ bool is_replace(const Mixer &m) { return (m.flags & MIXER_MUX_MASK) == MUX_REPLA
 
 void save_switch(unsigned dest, FunctionSwitch function, u8 hold_sw)
 {
+    // A model may switch a function by something that is no switch (a channel, a knob);
+    // it has no positions to spread the mixers over, so its mixers stay as they are.
+    if (INPUT_SwitchPos(mapped_std_channels.switches[function]) < 0)
+        return;
     const u8 sw = (u8)INPUT_GetFirstSwitch(mapped_std_channels.switches[function]);
     Mixer mixers[MAX_FUNCTION_MIXERS + 1];
     unsigned count = MIXER_GetMixers(dest, mixers, MAX_FUNCTION_MIXERS);
@@ -65,10 +69,7 @@ void save_switch(unsigned dest, FunctionSwitch function, u8 hold_sw)
         hold = mixers[--count];
         has_hold = true;
     }
-    // A function switch that is no switch keeps only its default mixer.
-    int positions = INPUT_NumSwitchPos(sw);
-    if (positions < 1)
-        positions = 1;
+    const int positions = INPUT_NumSwitchPos(sw);
     mixers[0].sw = 0;
     for (int i = 1; i < positions; i++) {
         if ((unsigned)i >= count)

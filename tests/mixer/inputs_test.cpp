@@ -206,6 +206,10 @@ TEST_F(Inputs, AbbrevSourceOffersEachSwitchOnce)
     EXPECT_EQ(INPUT_SelectAbbrevSource(9, 1), 13);
     // A zero direction on an ignored input still moves (down) instead of looping.
     EXPECT_EQ(INPUT_GetAbbrevSource(3, INP_ELE_DR0, 0), INP_RUD_DR0);
+    // Below an ignored first input there is still "None" to go to.
+    Transmitter.ignore_src = 1u << INP_AILERON;
+    EXPECT_EQ(INPUT_SelectAbbrevSource(INP_ELEVATOR, -1), 0);
+    EXPECT_EQ(INPUT_SelectAbbrevSource(0, 1), 2);
 }
 
 TEST_F(Inputs, SelectInputKeepsInversion)

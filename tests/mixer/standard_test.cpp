@@ -131,6 +131,19 @@ TEST_F(Standard, PitchKeepsItsHoldMixerAndGainsNone)
     EXPECT_EQ(switches_of(14), (V{0, INP_FMOD1, INP_FMOD2}));
 }
 
+TEST_F(Standard, FunctionSwitchedByNoSwitchKeepsItsMixers)
+{
+    add(4);
+    add(4, INP_AUX7);  // a knob: its number + 1 would be the rudder D/R switch
+    add(4, INP_AUX7);
+    add(12);
+    add(12, 23);  // a channel
+    STDMIXER_Preset();
+    EXPECT_EQ(mapped_std_channels.switches[SWITCHFUNC_GYROSENSE], INP_AUX7);
+    EXPECT_EQ(switches_of(4), (V{0, INP_AUX7, INP_AUX7}));
+    EXPECT_EQ(switches_of(12), (V{0, 23}));
+}
+
 TEST_F(Standard, SwitchesAreReadBackFromTheModel)
 {
     STDMIXER_Preset();  // presets on an empty model
