@@ -448,7 +448,7 @@ const char *TELEMETRY_GetValueStrByValue(char *str, int idx, s32 value)
     char unit = d->unit;
     switch (d->fmt) {
     case FMT_DEVO_TEMP:
-        value = convert_temperature(value == 0 ? 0 : value - 20, 0, 'C', &unit);
+        value = convert_temperature(value == 0 ? 0 : clamp32((s64)value - 20), 0, 'C', &unit);
         get_value_str(str, value, 0, unit);
         break;
     case FMT_TEMP:

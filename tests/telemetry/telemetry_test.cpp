@@ -161,6 +161,7 @@ const Shown shown[] = {
     {TELEM_FRSKY, TELEM_GPS_SPEED, -1, 0, "15461882.262km/h"},
     {TELEM_FRSKY, TELEM_GPS_ALT, -2147483647 - 1, FT, "-7043746.365ft"},
     {TELEM_DSM, TELEM_DSM_AMPS1, 2147483647, 0, "214748364A"},  // the product saturates
+    {TELEM_DEVO, TELEM_DEVO_TEMP1, -2147483647 - 1, 0, "-2147483648C"},  // the offset saturates
     {TELEM_FRSKY, TELEM_GPS_HEADING, 123, 0, "12.3"},
 };
 
