@@ -70,6 +70,8 @@ s16 as_s16(const char *value) { return (s16)clamp(num(value), INT16_MIN, INT16_M
 s32 as_s32(const char *value) { return (s32)clamp(num(value), INT32_MIN, INT32_MAX); }
 // u32 fields are written as signed numbers; both spellings give the same bits back.
 u32 as_u32(const char *value) { return (u32)(unsigned long long)num(value); }
+// A signed byte kept in the file as its unsigned value ("252" for -4); both spellings read back.
+s8 as_byte(const char *value) { return (s8)(u8)clamp(num(value), INT8_MIN, UINT8_MAX); }
 
 // Index of value in a keyword list (case does not matter), -1 when absent.
 int keyword(const char *value, const char *const *list, unsigned count)
@@ -703,8 +705,7 @@ int safety_key(const char *name, const char *value)
 int ppm_key(const char *section, const char *name, const char *value)
 {
     if (key_is(name, "num_channels")) {
-        // Bits 0..5 hold the count, but the trainer input has only this many channels.
-        Model.num_ppmin = (u8)((Model.num_ppmin & 0xC0) | clamp(num(value), 0, PPM_INPUT_COUNT));
+        Model.num_ppmin = (u8)((Model.num_ppmin & 0xC0) | clamp(num(value), 0, 0x3F));
         return 1;
     }
     if (key_is(name, "mode")) {
@@ -801,11 +802,11 @@ int radio_key(const char *section, const char *name, const char *value)
         return 1;
     }
     if (key_is(name, "videocontrast")) {
-        Model.video_contrast = as_s8(value);
+        Model.video_contrast = as_byte(value);
         return 1;
     }
     if (key_is(name, "videobrightness")) {
-        Model.video_brightness = as_s8(value);
+        Model.video_brightness = as_byte(value);
         return 1;
     }
     if (key_is(name, "tx_power")) {
@@ -849,7 +850,7 @@ int top_key(const char *name, const char *value)
         return 1;
     }
     if (key_is(name, "automap")) {
-        auto_map = (u8)clamp(num(value), 0, 1);
+        auto_map = num(value) != 0;
         return 1;
     }
     if (key_is(name, "mixermode")) {
@@ -985,8 +986,8 @@ void write_radio(FILE *fh)
     put_num_if(fh, "fixed_id", (s32)Model.fixed_id, 0);
     put_source_if(fh, "videosrc", Model.videosrc);
     put_num_if(fh, "videoch", Model.videoch, 0);
-    put_num_if(fh, "videocontrast", Model.video_contrast, 0);
-    put_num_if(fh, "videobrightness", Model.video_brightness, 0);
+    put_num_if(fh, "videocontrast", (u8)Model.video_contrast, 0);
+    put_num_if(fh, "videobrightness", (u8)Model.video_brightness, 0);
     put_str(fh, "tx_power", RADIO_TX_POWER_VAL[Model.tx_power < TXPOWER_LAST ? (unsigned)Model.tx_power : 0u]);
     tfp_fprintf(fh, "\n");
 
@@ -1048,7 +1049,7 @@ void write_channels(FILE *fh)
             if (tmpl != MIXERTEMPLATE_NONE && tmpl < N_TEMPLATES)
                 put_str(fh, "template", TEMPLATE_VAL[tmpl]);
         }
-        if (write_mixers(fh, OUTPUT_CHANNEL_COUNT + v) || header)
+        if (write_mixers(fh, OUTPUT_CHANNEL_COUNT + v))
             tfp_fprintf(fh, "\n");
     }
 }
@@ -1100,7 +1101,6 @@ void write_trims(FILE *fh)
             put_str(fh, "switch", INPUT_SourceNameAbbrevSwitchReal(buf, t.sw));
         if (t.value[0] || t.value[1] || t.value[2])
             tfp_fprintf(fh, "%s=%d,%d,%d\n", "value", t.value[0], t.value[1], t.value[2]);
-        tfp_fprintf(fh, "\n");
     }
 }
 
@@ -1117,14 +1117,14 @@ void write_swash(FILE *fh)
     put_num_if(fh, "ail_mix", Model.swashmix[0], 60);
     put_num_if(fh, "ele_mix", Model.swashmix[1], 60);
     put_num_if(fh, "col_mix", Model.swashmix[2], 60);
-    tfp_fprintf(fh, "\n");
 }
 
 void write_timers(FILE *fh)
 {
     for (unsigned i = 0; i < TIMER_COUNT; i++) {
         const struct Timer &t = Model.timer[i];
-        if (!t.src && t.type == TIMER_STOPWATCH)
+        // A hand-started stopwatch may still have a reset switch, which must not be lost.
+        if (!t.src && !t.resetsrc && t.type == TIMER_STOPWATCH)
             continue;
         tfp_fprintf(fh, "[%s%d]\n", "timer", i + 1);
         if (t.type != TIMER_STOPWATCH && t.type < TIMER_LAST)
@@ -1135,7 +1135,6 @@ void write_timers(FILE *fh)
             put_num(fh, "time", t.timer);
         if (t.type == TIMER_PERMANENT && t.val)
             put_num(fh, "val", (s32)t.val);
-        tfp_fprintf(fh, "\n");
     }
 }
 
@@ -1150,7 +1149,6 @@ void write_telemalarms(FILE *fh)
         if (Model.telem_flags & (1 << i))
             put_num(fh, "above", 1);
         put_num(fh, "value", Model.telem_alarm_val[i]);
-        tfp_fprintf(fh, "\n");
     }
 }
 
@@ -1164,7 +1162,6 @@ void write_safety(FILE *fh)
             continue;
         put_str(fh, i == 0 ? "Auto" : source_name(buf, i), SAFETY_VAL[rule]);
     }
-    tfp_fprintf(fh, "\n");
 }
 
 void write_layout(FILE *fh)
@@ -1328,10 +1325,11 @@ int CONFIG_WriteModel(int model_num)
 
 u8 CONFIG_IsModelChanged() { return !crc_valid || CONFIG_ModelCrc(&Model) != stored_crc; }
 
-void CONFIG_SaveModelIfNeeded()
+int CONFIG_SaveModelIfNeeded()
 {
     if (CONFIG_IsModelChanged())
         CONFIG_WriteModel(Transmitter.current_model);
+    return 1;
 }
 
 void CONFIG_ResetModel()

@@ -302,7 +302,7 @@ int CONFIG_ReadModel(int model_num);
 int CONFIG_WriteModel(int model_num);
 // Whether the record differs from what was read (the checksum is taken only when reading).
 u8 CONFIG_IsModelChanged();
-void CONFIG_SaveModelIfNeeded();
+int CONFIG_SaveModelIfNeeded();
 // Stops the protocol and turns the current model into the default model, keeping its number.
 void CONFIG_ResetModel();
 // Replaces the mixing of the current model with the template "template/<filename>".

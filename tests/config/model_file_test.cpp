@@ -28,14 +28,6 @@ uintptr_t options_protocol(ProtoCmds cmd)
     }
 }
 
-bool has_error(const std::string &console)
-{
-    for (const char *word : {"Failed", "Unknown", "Could", "Couldn't", "not defined", "Only", "No free"})
-        if (console.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
 const char ENCODINGS[] = R"(name=Encodings
 icon=heli.pbm
 type=multi
@@ -150,7 +142,7 @@ TEST_F(ConfigTest, ShippedModelsLoadCleanlyAndSurviveARoundTrip)
         ASSERT_TRUE(n == 0 || fexists(("models/model" + std::to_string(n) + ".ini").c_str()));
         tp::clear_console();
         CONFIG_ReadModel(n);
-        EXPECT_FALSE(has_error(tp::console())) << tp::console();
+        EXPECT_EQ(tp::console(), "");
         EXPECT_NE(Model.name[0], '\0');
         EXPECT_GE(active_mixers(), 4);
         int trims = 0;
@@ -176,10 +168,38 @@ TEST_F(ConfigTest, FreshlyClearedModelWritesOnlyTheEssentials)
     strcpy(Model.name, "Fresh");
     ASSERT_EQ(CONFIG_WriteModel(20), 1);
     EXPECT_EQ(read_file("models/model20.ini"),
-              "name=Fresh\nmixermode=Advanced\n[radio]\nprotocol=None\ntx_power=100uW\n\n[safety]\n\n[gui-66x26]\n");
+              "name=Fresh\nmixermode=Advanced\n[radio]\nprotocol=None\ntx_power=100uW\n\n[safety]\n[gui-66x26]\n");
+
+    // Blank lines follow only the radio, channel, mixer and trainer sections.
+    strcpy(Model.virtname[2], "Gyro");
+    Model.trims[0].src = 2;
+    Model.trims[0].pos = BUT_TRIM_LV_POS;
+    Model.trims[0].neg = BUT_TRIM_LV_NEG;
+    Model.swash_type = SWASH_TYPE_120;
+    Model.timer[0].src = INP_THROTTLE;
+    Model.safety[0] = SAFE_MIN;
+    ASSERT_EQ(CONFIG_WriteModel(20), 1);
+    EXPECT_EQ(read_file("models/model20.ini"),
+              "name=Fresh\nmixermode=Advanced\n[radio]\nprotocol=None\ntx_power=100uW\n\n"
+              "[virtchan3]\nname=Gyro\n[trim1]\nsrc=LEFT_V\npos=TRIMLV+\nneg=TRIMLV-\n[swash]\ntype=120\n"
+              "[timer1]\nsrc=THR\n[safety]\nAuto=min\n[gui-66x26]\n");
+    CONFIG_ClearModelRecord(&Model);
+    strcpy(Model.name, "Fresh");
+
+    // The shipped layout reads without a message and none of its lines is dropped silently.
+    tp::clear_console();
+    ASSERT_EQ(CONFIG_ReadLayout("layout/default.ini"), 1);
+    EXPECT_EQ(tp::console(), "");
+    std::istringstream lines(read_file("layout/default.ini"));
+    unsigned expected = 0;
+    for (std::string line; std::getline(lines, line);)
+        expected += line.find('=') != std::string::npos && line[0] != ';';
+    unsigned used = 0;
+    while (used < LAYOUT_ELEMENT_COUNT && ELEM_USED(Model.pagecfg2.elem[used]))
+        used++;
+    EXPECT_EQ(used, expected);
 
     // With the shipped layout, the gui section lists every element and nothing else changes.
-    CONFIG_ReadLayout("layout/default.ini");
     ASSERT_EQ(CONFIG_WriteModel(20), 1);
     const std::string text = read_file("models/model20.ini");
     EXPECT_EQ(text.find("[channel"), std::string::npos);
@@ -195,7 +215,7 @@ TEST_F(ConfigTest, EveryKeyIsReadInWordsAndWrittenBackTheSame)
 {
     PROTOCOL_OverrideEntry(PROTOCOL_DEVO, options_protocol);
     load_model_text(12, ENCODINGS);
-    EXPECT_FALSE(has_error(tp::console())) << tp::console();
+    EXPECT_EQ(tp::console(), "");
 
     EXPECT_EQ(Model.type, MODELTYPE_MULTI);
     EXPECT_STREQ(Model.icon, "modelico/heli.pbm");
@@ -357,6 +377,24 @@ TEST_F(ConfigTest, EdgeCasesOfTheReader)
     load_model_text(7, "[ppm-in]\nmode=stick\nmap1=Ch3\n");
     EXPECT_EQ(Model.ppm_map[0], 25);
 
+    // Any non-zero automap remaps: the throttle written as channel 3 moves to the protocol's channel 1.
+    load_model_text(7, "automap=-1\n[radio]\nprotocol=DSMX\n[channel3]\ntemplate=simple\n[mixer]\nsrc=THR\ndest=Ch3\n");
+    ASSERT_NE(mixer_for(0), nullptr);
+    EXPECT_EQ(mixer_for(0)->src, INP_THROTTLE);
+
+    // A hand-started stopwatch keeps its reset switch through a save.
+    load_model_text(7, "[timer1]\nresetsrc=GEAR1\n");
+    CONFIG_WriteModel(7);
+    CONFIG_ReadModel(7);
+    EXPECT_EQ(Model.timer[0].resetsrc, INP_GEAR1);
+
+    // The video adjustments are kept as unsigned bytes; a signed spelling reads the same.
+    load_model_text(7, "[radio]\nvideocontrast=252\nvideobrightness=-3\n");
+    EXPECT_EQ(Model.video_contrast, -4);
+    EXPECT_EQ(Model.video_brightness, -3);
+    CONFIG_WriteModel(7);
+    EXPECT_NE(read_file("models/model7.ini").find("videocontrast=252\nvideobrightness=253\n"), std::string::npos);
+
     // Keyword lists ignore case; an unknown keyword leaves the field.
     load_model_text(7, "mixermode=STANDARD\ntype=Plane\n[radio]\ntx_power=150MW\nprotocol=dsmx\n"
                        "[channel1]\ntemplate=Simple\n[mixer]\nsrc=AIL\ndest=Ch1\nmuxtype=MAX\ncurvetype=Min/Max\nmuxtype=bogus\n");
@@ -402,8 +440,8 @@ TEST_F(ConfigTest, HostileFilesStayWithinTheRecord)
         {"unknown top key", "colour=red\n", "Unknown Section: ''", [] { return true; }},
         {"unknown model type", "type=jet\n", "Unknown model type: jet", [] { return Model.type == MODELTYPE_HELI; }},
         {"channel count", "[radio]\nnum_channels=300\n", nullptr, [] { return Model.num_channels == 12; }},
-        {"trainer channel count", "[ppm-in]\nmode=extend\nnum_channels=63\n", nullptr,
-         [] { return (Model.num_ppmin & 0x3F) == PPM_INPUT_COUNT; }},
+        {"trainer channel count", "[ppm-in]\nmode=extend\nnum_channels=99\n", nullptr,
+         [] { return Model.num_ppmin == ((PPM_IN_SOURCE << 6) | 63); }},
         {"trainer map beyond the channels", "[ppm-in]\nmode=channel\nmap0=Ch1\nmap9=Ch1\nmap2=PPM8\n", nullptr,
          [] { return Model.ppm_map[0] == -1 && Model.ppm_map[1] == -1 && Model.ppm_map[7] == -1; }},
         {"scalar out of range", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\nscalar=300\noffset=-300\n", nullptr,
@@ -537,7 +575,7 @@ TEST_F(ConfigTest, TemplatesReplaceOnlyTheMixing)
 
     tp::clear_console();
     ASSERT_EQ(CONFIG_ReadTemplate("heli_std.ini"), 1);
-    EXPECT_FALSE(has_error(tp::console())) << tp::console();
+    EXPECT_EQ(tp::console(), "");
     EXPECT_EQ(Model.name, name);
     EXPECT_EQ(Model.protocol, PROTOCOL_DEVO);
     EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
@@ -549,7 +587,7 @@ TEST_F(ConfigTest, TemplatesReplaceOnlyTheMixing)
     // Written in the standard order, automap moves the throttle to the protocol's channel 1.
     load_model_text(9, "name=Remap\n[radio]\nprotocol=DSMX\n");
     ASSERT_EQ(CONFIG_ReadTemplate("plane.ini"), 1);
-    EXPECT_FALSE(has_error(tp::console())) << tp::console();
+    EXPECT_EQ(tp::console(), "");
     const Mixer *ch1 = mixer_for(0);
     ASSERT_NE(ch1, nullptr);
     EXPECT_EQ(ch1->src, INP_THROTTLE);
@@ -559,7 +597,7 @@ TEST_F(ConfigTest, TemplatesReplaceOnlyTheMixing)
     for (int n = 1; n <= 3; n++) {
         tp::clear_console();
         EXPECT_EQ(CONFIG_ReadTemplateByIndex(n), 1) << n;
-        EXPECT_FALSE(has_error(tp::console())) << tp::console();
+        EXPECT_EQ(tp::console(), "");
     }
     tp::clear_console();
     EXPECT_EQ(CONFIG_ReadTemplateByIndex(4), 0);

@@ -1,12 +1,15 @@
-// Fuzzes the readers of the data directory's settings files: a model file, a layout,
-// "tx.ini" and "hardware.ini" (chosen by the first byte), then writes the model back.
+// Fuzzes the readers of the data directory's settings files: a model file, a template, a
+// layout, "tx.ini" and "hardware.ini" (chosen by the first byte). A model is written back
+// and must then be stable: reading and writing it again gives the same record and file.
 #include "config/hardware.h"
 #include "config/model.h"
 #include "config/records.h"
 #include "config/tx.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +35,35 @@ void write_file(const char *name, const u8 *data, size_t size)
     fclose(fh);
 }
 
+std::string_view read_back(const char *name, char *buf, size_t len)
+{
+    FILE *fh = fopen(name, "rb");
+    if (!fh)
+        abort();
+    const size_t n = fread(buf, 1, len, fh);
+    fclose(fh);
+    return std::string_view(buf, n);
+}
+
+// Once written, a model must survive any number of further reads and writes unchanged.
+void check_stable()
+{
+    static char first[16384];
+    static char second[16384];
+    CONFIG_ReadModel(1);
+    const u32 crc = CONFIG_ModelCrc(&Model);
+    CONFIG_WriteModel(1);
+    const std::string_view a = read_back("models/model1.ini", first, sizeof(first));
+    CONFIG_ReadModel(1);
+    CONFIG_WriteModel(1);
+    const std::string_view b = read_back("models/model1.ini", second, sizeof(second));
+    if (CONFIG_ModelCrc(&Model) != crc || a != b) {
+        fprintf(stderr, "model not stable after a write:\n%.*s\n----\n%.*s\n", (int)a.size(), a.data(),
+                (int)b.size(), b.data());
+        abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size)
@@ -40,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size)
         prepare();
     if (size < 1)
         return 0;
-    const u8 which = data[0] % 4;
+    const u8 which = data[0] % 5;
     data++;
     size--;
     switch (which) {
@@ -48,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size)
         write_file("models/model1.ini", data, size);
         CONFIG_ReadModel(1);
         CONFIG_WriteModel(1);
+        check_stable();
         break;
     case 1:
         write_file("layout/fuzz.ini", data, size);
@@ -57,9 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size)
         write_file("tx.ini", data, size);
         CONFIG_LoadTx();
         break;
-    default:
+    case 3:
         write_file("hardware.ini", data, size);
         CONFIG_LoadHardware();
+        break;
+    default:
+        write_file("template/fuzz.ini", data, size);
+        CONFIG_ReadTemplate("fuzz.ini");
         break;
     }
     return 0;
