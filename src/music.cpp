@@ -40,11 +40,12 @@ struct Tune {
     u8 volume;
 };
 
-// The tune being played. The next-note callback reads it from the audio thread, so it is
-// only rewritten while the output is stopped.
+// The tune being played. The next-note callback reads it from the audio thread, so the
+// notes are only rewritten while the output is stopped; the counts are atomic because
+// clearing the tune (below) happens while it may still be sounding.
 Note Notes[NUM_NOTES];
-u8 num_notes;
-u8 next_note;
+std::atomic<u8> num_notes;
+std::atomic<u8> next_note;
 u8 Volume;
 
 std::atomic<bool> in_clock_context{false};
@@ -112,7 +113,11 @@ u16 next_note_cb()
 {
     if (next_note >= num_notes)
         return 0;
-    const Note &n = Notes[next_note++];
+    const u8 i = next_note;
+    if (i >= NUM_NOTES)
+        return 0;
+    next_note = (u8)(i + 1);
+    const Note &n = Notes[i];
     SOUND_SetFrequency(note_map[n.note].note, Volume);
     return (u16)(n.duration * 10);
 }
@@ -131,6 +136,9 @@ void start_tune(const Tune &t)
 
 void play_tune(enum Music music)
 {
+    // A request ends the running tune after its current note, even when it finds nothing to play.
+    num_notes = 0;
+    next_note = 1;
     Tune t;
     t.num_notes = 0;
     t.volume = tx_volume_percent(100);
@@ -143,6 +151,7 @@ void play_tune(enum Music music)
         start_tune(t);
 }
 
+// A beep longer than a byte holds plays the longest note instead of wrapping to a short or empty one.
 u8 ten_ms_units(u16 ms) { return (u8)(ms / 10 > 255 ? 255 : ms / 10); }
 
 void play_beep(int note, u16 duration, u16 interval, u8 count)

@@ -89,15 +89,23 @@ convert "$work/keys.png" -crop 60x15+506+45 +repage "$work/field_after.png"
 diff_px=$(compare -metric AE "$work/field_before.png" "$work/field_after.png" null: 2>&1 | cut -d' ' -f1)
 [ "${diff_px%.*}" -gt 0 ] 2>/dev/null || fail "the stick key did not change the value panel"
 
-# 3. The power key ends the program with status 0.
+# 3. The power key saves the changed model and ends the program with status 0.
+model="filesystem/kx12/models/model1.ini"
+xdotool key --window "$win" shift+q
+sleep 0.3
 xdotool key --window "$win" apostrophe
 status=$(wait_exit)
 [ "$status" = "0" ] || fail "power key: exit status $status"
+cmp -s "$src/$model" "$work/root/$model" && fail "the power key did not save the changed model"
 
 # 4. Closing the window asks first: Return picks "Exit" (nothing saved), Escape the first
-#    button, "Save & Exit". Both end with status 0.
+#    button, "Save & Exit". Both end with status 0. A trim step changes the model first, so
+#    the model file shows which answer saved.
 for answer in Return Escape; do
     start_program
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    xdotool key --window "$win" shift+q shift+q shift+q
+    sleep 0.5
     "$wm_delete" "$win" || fail "could not ask the window to close"
     dlg=""
     for _ in $(seq 50); do
@@ -116,6 +124,11 @@ for answer in Return Escape; do
     xdotool key --window "$dlg" "$answer" 2>/dev/null
     status=$(wait_exit)
     [ "$status" = "0" ] || fail "close dialog ($answer): exit status $status"
+    if cmp -s "$src/$model" "$work/root/$model"; then saved=no; else saved=yes; fi
+    case "$answer" in
+    Return) [ "$saved" = no ] || fail "\"Exit\" saved the changed model" ;;
+    Escape) [ "$saved" = yes ] || fail "\"Save & Exit\" did not save the changed model" ;;
+    esac
 done
 
 echo "e2e: start-up, keys, power key and close dialog passed"

@@ -236,10 +236,25 @@ TEST_F(MusicTest, BeepsAlternateNoteAndRest)
 TEST_F(MusicTest, NewSoundCutsOffTheRunningTune)
 {
     write_sound("[timer_warning]\nc1 = 1000\nd1 = 1000\n[volume]\n");
+    // A request that finds nothing to play still ends the running tune after its current
+    // note; so does one whose sound file is missing.
+    for (bool file_missing : {false, true}) {
+        SCOPED_TRACE(file_missing ? "missing file" : "empty section");
+        tp::sound_clear();
+        MUSIC_Play(MUSIC_TIMER_WARNING);
+        tp::advance_ms(100);
+        if (file_missing)
+            std::filesystem::rename("media/sound.ini", "media/sound.tmp");
+        MUSIC_Play(MUSIC_VOLUME);
+        if (file_missing)
+            std::filesystem::rename("media/sound.tmp", "media/sound.ini");
+        tp::advance_ms(3000);
+        EXPECT_EQ(heard(), (std::vector<Heard>{{523, 100, 1000}}));
+    }
+
+    tp::sound_clear();
     MUSIC_Play(MUSIC_TIMER_WARNING);
-    tp::advance_ms(100);
-    MUSIC_Play(MUSIC_VOLUME);  // nothing to play: the tune goes on
-    tp::advance_ms(100);
+    tp::advance_ms(200);
     MUSIC_Beep("a0", 50, 50, 1);
     tp::advance_ms(3000);
     const auto notes = tp::sound_notes();
