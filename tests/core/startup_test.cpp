@@ -2,6 +2,8 @@
 // a normal start that loads the settings and runs until the power switch is turned off.
 #include "common.h"
 #include "test_platform.h"
+#include "chip_sim.h"
+#include "config/tx.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -71,4 +73,19 @@ TEST_F(StartupTest, NormalStartRunsUntilPowerOff)
     ASSERT_NE(applied, std::string::npos);
     EXPECT_LT(first, applied);
     EXPECT_TRUE(contains(out, "Contrast: 5\n"));
+}
+
+// The protocol starts only after the first housekeeping tick, once the mixer has run.
+TEST_F(StartupTest, ProtocolIsNotStartedBeforeTheFirstHousekeepingTick)
+{
+    tp::fresh_data_dir();  // model 1 flies DEVO on the CYRF6936 of hardware.ini
+    EXPECT_FALSE(tp::run_firmware(95));
+    EXPECT_TRUE(sim::transactions(CYRF6936).empty());
+}
+
+TEST_F(StartupTest, ProtocolStartsAfterTheFirstHousekeepingTick)
+{
+    tp::fresh_data_dir();
+    EXPECT_FALSE(tp::run_firmware(300));
+    EXPECT_FALSE(sim::transactions(CYRF6936).empty());
 }
