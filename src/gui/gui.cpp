@@ -95,10 +95,7 @@ unsigned handle_buttons(u32 button, unsigned flags, void *)
         return modal ? 1 : 0;
     }
     if (button & (MASK_UP | MASK_DOWN)) {
-        // A release that ends a held button moves no further: the long presses already did.
-        const bool move = (flags & BUTTON_LONGPRESS) ||
-                          ((flags & BUTTON_RELEASE) && !(flags & BUTTON_HAD_LONGPRESS));
-        if (move) {
+        if (flags & (BUTTON_RELEASE | BUTTON_LONGPRESS)) {
             guiObject_t *obj;
             if ((button & MASK_DOWN) || !objSELECTED)
                 obj = GUI_GetNextSelectable(objSELECTED);

@@ -103,6 +103,7 @@ typedef struct guiLabel {
     guiStrCB strCallback;   // the text, or null to show cb_data
     guiPressCB pressCallback;  // Enter on the label, or null (then it is not selectable)
     const void *cb_data;    // callback data, or the text itself without strCallback
+    u16 drawn_width;        // units the last draw covered (a text may run past the box)
 } guiLabel_t;
 
 typedef struct guiButton {

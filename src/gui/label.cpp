@@ -27,7 +27,9 @@ guiObject_t *GUI_CreateLabelBox(guiLabel_t *label, u16 x, u16 y, u16 width, u16 
     return obj;
 }
 
-void GUI_DrawLabelHelper(u16 x, u16 y, u16 width, u16, const char *str, const struct LabelDesc *desc,
+namespace {
+// Blanks out the rest of width; returns the units the marker and text took.
+unsigned draw_label_text(u16 x, u16 y, u16 width, const char *str, const struct LabelDesc *desc,
                          u8 is_selected)
 {
     if (!str)
@@ -36,7 +38,7 @@ void GUI_DrawLabelHelper(u16 x, u16 y, u16 width, u16, const char *str, const st
     LCD_GetStringDimensions(str, &text_w, &text_h);
     LCD_GetCharDimensions(SELECT_MARKER, &cw, &ch);
     if (cw == 0)
-        return;  // no font: nothing can be printed
+        return 0;  // no font: nothing can be printed
     unsigned used = 0;
     const enum LabelType style = desc ? desc->style : LABEL_NO_BOX;
     if (style == LABEL_INVERTED || (is_selected && style != LABEL_FILL)) {
@@ -45,11 +47,20 @@ void GUI_DrawLabelHelper(u16 x, u16 y, u16 width, u16, const char *str, const st
     }
     LCD_PrintStringXY(x + used, y, str);
     used += text_w;
+    const unsigned text_end = used;
     // A shorter text than last time must not leave the old one's tail behind.
     while (used < width) {
         LCD_PrintCharXY(x + used, y, ' ');
         used += cw;
     }
+    return text_end;
+}
+}  // namespace
+
+void GUI_DrawLabelHelper(u16 x, u16 y, u16 width, u16, const char *str, const struct LabelDesc *desc,
+                         u8 is_selected)
+{
+    draw_label_text(x, y, width, str, desc, is_selected);
 }
 
 void GUI_DrawLabel(guiObject_t *obj)
@@ -57,8 +68,10 @@ void GUI_DrawLabel(guiObject_t *obj)
     guiLabel_t *label = (guiLabel_t *)obj;
     const u8 old_font = gui_select_font(label->desc.font);
     const char *str = label->strCallback ? label->strCallback(obj, label->cb_data) : (const char *)label->cb_data;
-    GUI_DrawLabelHelper(obj->box.x, obj->box.y, obj->box.width, obj->box.height, str, &label->desc,
-                        obj == objSELECTED);
+    // Blank out to wherever the previous text reached, so a shorter one leaves nothing behind.
+    const u16 clear_w = label->drawn_width > obj->box.width ? label->drawn_width : obj->box.width;
+    const unsigned text_end = draw_label_text(obj->box.x, obj->box.y, clear_w, str, &label->desc, obj == objSELECTED);
+    label->drawn_width = (u16)(text_end > 0xFFFF ? 0xFFFF : text_end);
     LCD_SetFont(old_font);
 }
 

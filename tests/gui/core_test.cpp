@@ -126,14 +126,20 @@ TEST_F(CoreTest, UpAndDownWalkTheSelectableObjectsAndWrap)
     }
 }
 
-TEST_F(CoreTest, HoldingDownRunsThroughTheObjectsWithoutAnExtraStepOnRelease)
+TEST_F(CoreTest, HoldingDownStepsOnEveryLongPressAndOnTheRelease)
 {
     guiLabel_t l[8];
     for (int i = 0; i < 8; i++)
         GUI_CreateLabelBox(&l[i], 0, (u16)(2 * i), 10, 2, &plain, nullptr, no_press, "x");
     GUI_SetSelected(&l[0].header);
-    press(DOWN, 800);  // long presses at 510, 610 and 710 ms
-    EXPECT_EQ(GUI_GetSelected(), &l[3].header);
+    tp::set_buttons(DOWN);
+    BUTTON_Handler();
+    EXPECT_EQ(GUI_GetSelected(), &l[0].header) << "not on the press itself";
+    tp::set_buttons(0);
+    BUTTON_Handler();
+    EXPECT_EQ(GUI_GetSelected(), &l[1].header);
+    press(DOWN, 800);  // long presses at 510, 610 and 710 ms, then the release
+    EXPECT_EQ(GUI_GetSelected(), &l[5].header);
 }
 
 TEST_F(CoreTest, SingleSelectableObjectStaysSelected)

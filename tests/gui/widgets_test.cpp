@@ -24,6 +24,35 @@ TEST_F(WidgetTest, LabelPadsItsBoxWithBlanksAndShowsTheMarkerWhenSelected)
     EXPECT_EQ(cells(0, 0, 4), "\x1c" "ab X") << "marker, text, 1 blank";
 }
 
+const char *text_of(guiObject_t *, const void *data) { return *static_cast<const char *const *>(data); }
+
+TEST_F(WidgetTest, ShorterTextClearsWhatTheLongerOneDrewPastTheBox)
+{
+    struct Case {
+        enum LabelType style;
+        const char *before, *after, *expect;  // text columns 0..7 after the second draw
+    };
+    const Case cases[] = {
+        {LABEL_INVERTED, " 4.50V", "-.--V", "\x1c-.--V X"},
+        {LABEL_LEFT, "abcdefg", "ab", "ab     X"},
+        {LABEL_LEFT, "ab", "abcdefg", "abcdefgX"},
+    };
+    for (const Case &c : cases) {
+        guiLabel_t label;
+        const char *text = c.before;
+        struct LabelDesc desc = {1, c.style, 0xFFFF, 0, 0};
+        GUI_CreateLabelBox(&label, 0, 0, 10, 2, &desc, text_of, nullptr, &text);
+        fill_screen_with_x();
+        GUI_DrawObject(&label.header);
+        text = c.after;
+        GUI_DrawObject(&label.header);
+        EXPECT_EQ(cells(0, 0, 7), c.expect) << c.before << " then " << c.after;
+        GUI_DrawObject(&label.header);
+        EXPECT_EQ(cells(0, 0, 7), c.expect) << "drawn again";
+        GUI_RemoveObj(&label.header);
+    }
+}
+
 TEST_F(WidgetTest, ZeroSizeLabelKeepsOnlyTheUnderlineStyle)
 {
     struct Case {

@@ -164,11 +164,11 @@ TEST_F(MainPage, BatteryTurnsInvertedBelowTheAlarmAndIgnoresOneStepRises)
     tp::advance_ms(2000);
     pass();
     EXPECT_EQ(objs().elem[0].label.desc.style, LABEL_INVERTED) << "stays inverted";
-    EXPECT_NE(tp::screen_row(2).find(" 4.50V"), std::string::npos) << tp::screen_row(2);
+    EXPECT_EQ(tp::screen_row(2), "\x1c 4.50V");
     tp::set_voltage(900);
     tp::advance_ms(2000);
     pass();
-    EXPECT_NE(tp::screen_row(2).find("-.--V"), std::string::npos) << tp::screen_row(2);
+    EXPECT_EQ(tp::screen_row(2), "\x1c-.--V");
 }
 
 TEST_F(MainPage, ButtonsStartResetTimersAndOpenTheMenu)
