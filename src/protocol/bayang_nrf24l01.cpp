@@ -1,6 +1,8 @@
 // Bayang: toy quadcopters with an XN297 receiver; 15-byte frames on four hopping channels,
 // three bind frames at every start, optional battery telemetry from the model.
 #include "config/model.h"
+#include "mixer.h"
+#include "protocol/common/scale.h"
 #include "protocol/interface.h"
 #include "protocol/nrf24l01_family.h"
 #include "telemetry.h"
@@ -14,7 +16,6 @@ const char *const bay_opts[] = {"Telemetry", "Off", "On", nullptr, nullptr};
 enum { Bayang_INIT1 = 0, Bayang_BIND2, Bayang_DATA };
 
 constexpr int PACKET_SIZE = 15;
-constexpr unsigned SENT_CHANNELS = 11;
 constexpr u16 CALLBACK_US = 450;
 constexpr u16 BIND_CALLBACKS = 10;
 constexpr u16 TELEMETRY_WINDOW = 1000;  // callbacks, about 450 ms
@@ -40,10 +41,10 @@ u8 tx_power;
 
 const u8 bind_addr[5] = {0, 0, 0, 0, 0};
 
-u16 scale_channel(u8 ch, u16 destMin, u16 destMax)
-{
-    return (u16)NRFFAM_Scale(ch, SENT_CHANNELS, destMin, destMax);
-}
+// The frame has a field for every channel it carries, whatever the model's channel count.
+u16 scale_channel(u8 ch, u16 destMin, u16 destMax) { return (u16)SCALE_Range(Channels[ch], destMin, destMax); }
+
+bool on(u8 ch) { return Channels[ch] > 0; }
 
 u8 checksum()
 {
@@ -73,10 +74,9 @@ void send_packet(u8 bind)
     } else {
         packet[0] = 0xA5;
         packet[1] = 0xFA;
-        packet[2] = (u8)((NRFFAM_On(CHANNEL6, SENT_CHANNELS) ? 0x08 : 0) | (NRFFAM_On(CHANNEL7, SENT_CHANNELS) ? 0x20 : 0) |
-                         (NRFFAM_On(CHANNEL8, SENT_CHANNELS) ? 0x10 : 0) | (NRFFAM_On(CHANNEL9, SENT_CHANNELS) ? 0x02 : 0) |
-                         (NRFFAM_On(CHANNEL10, SENT_CHANNELS) ? 0x01 : 0));
-        packet[3] = NRFFAM_On(CHANNEL5, SENT_CHANNELS) ? 0x80 : 0;
+        packet[2] = (u8)((on(CHANNEL6) ? 0x08 : 0) | (on(CHANNEL7) ? 0x20 : 0) | (on(CHANNEL8) ? 0x10 : 0) |
+                         (on(CHANNEL9) ? 0x02 : 0) | (on(CHANNEL10) ? 0x01 : 0));
+        packet[3] = on(CHANNEL5) ? 0x80 : 0;
         put_stick(4, scale_channel(CHANNEL1, 1023, 0));
         put_stick(6, scale_channel(CHANNEL2, 0, 1023));
         const u16 t = scale_channel(CHANNEL3, 0, 1023);

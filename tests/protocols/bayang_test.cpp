@@ -220,6 +220,13 @@ TEST_F(Bayang, SticksAreScaledToTenBitsWithTheirTrimFields)
         EXPECT_EQ(std::vector<u8>(p.begin() + 4, p.begin() + 12), c.sticks) << "value " << c.value;
         EXPECT_EQ(p[14], sum8(p, 14));
     }
+    // A model with fewer channels still sends the sticks it has mixed.
+    Model.num_channels = 2;
+    const size_t before = data_frames().size();
+    const std::vector<sim::Frame> data = fly((int)before + 1);
+    ASSERT_EQ(data.size(), before + 1);
+    const std::vector<u8> &p = data.back().xn297_payload;
+    EXPECT_EQ(std::vector<u8>(p.begin() + 8, p.begin() + 12), (std::vector<u8>{0x7C, 0x00, 0xFF, 0xFF}));
 }
 
 TEST_F(Bayang, SwitchesSetTheFlagBytes)
@@ -233,8 +240,9 @@ TEST_F(Bayang, SwitchesSetTheFlagBytes)
         {4, 1, 11, 0x00, 0x80},  {5, 10000, 11, 0x08, 0x00}, {6, 500, 11, 0x20, 0x00},
         {7, 1, 11, 0x10, 0x00},  {8, 1, 11, 0x02, 0x00},     {9, 1, 11, 0x01, 0x00},
         {5, 0, 11, 0x00, 0x00},  {4, -10000, 11, 0x00, 0x00},  // centred or low is off
-        {9, 1, 9, 0x00, 0x00},   {4, 1, 4, 0x00, 0x00},         // beyond the model's channels
-        {9, 1, 200, 0x01, 0x00},                                  // a corrupt channel count
+        // The frame carries every switch whatever the model's channel count says.
+        {9, 1, 9, 0x01, 0x00},   {4, 1, 4, 0x00, 0x80},  {5, 1, 0, 0x08, 0x00},
+        {9, 1, 200, 0x01, 0x00},
         {10, 1, 11, 0x00, 0x00},                                  // channel 11 sets nothing
     };
     begin();

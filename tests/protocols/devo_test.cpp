@@ -1,5 +1,6 @@
 // DEVO over the CYRF6936 simulator: bind and data frames byte by byte, hopping, scaling,
 // fixed-id flags, failsafe beacons, telemetry decoding and hostile telemetry frames.
+#include <algorithm>
 #include <string>
 
 #include "devo_cyrf_fixture.h"
@@ -235,6 +236,43 @@ TEST_F(DevoTest, FailsafeOfChannelsBeyondTheModelIsNotSent)
     ASSERT_EQ(beacon[0], 0x87);
     EXPECT_EQ(beacon[7], 0);
     EXPECT_EQ(beacon[9], 0);
+}
+
+// A packet whose completion never shows is not followed by its hop (plain callback); with
+// telemetry a failed packet re-initialises the chip in the bound configuration.
+TEST_F(DevoTest, TransmissionFailuresKeepTheChannel)
+{
+    struct Case {
+        s16 telemetry_opt;  // 1 "Off": the plain callback
+        u8 status;          // transmit status the chip shows after the fourth packet
+    } cases[] = {{1, 0x00}, {0, 0x20}};
+    Model.fixed_id = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.telemetry_opt);
+        sim::clear_frames(CYRF6936);
+        Model.proto_opts[0] = c.telemetry_opt;
+        start();
+        ASSERT_TRUE(run_frames(4));
+        sim::set_reg(CYRF6936, CYRF_04_TX_IRQ_STATUS, c.status);
+        sim::clear_log(CYRF6936);
+        ASSERT_TRUE(run_frames(9));
+        const bool reset = std::find(sim::writes(CYRF6936).begin(), sim::writes(CYRF6936).end(),
+                                     std::pair<u8, u8>{CYRF_1D_MODE_OVERRIDE, 0x01}) != sim::writes(CYRF6936).end();
+        EXPECT_EQ(reset, c.telemetry_opt == 0);
+        if (c.telemetry_opt) {
+            // The hop after the fourth packet is lost: four more on the same channel.
+            EXPECT_EQ(frames()[4].channel, 20);
+            EXPECT_EQ(frames()[7].channel, 20);
+            EXPECT_EQ(frames()[8].channel, 40);
+        } else {
+            // The hop still follows the fourth packet; the chip keeps the bound codes.
+            EXPECT_EQ(frames()[4].channel, 40);
+            EXPECT_EQ(frames()[4].address, frames()[3].address);
+            EXPECT_EQ(seed_of(frames()[4]), seed_of(frames()[3]));
+            EXPECT_EQ(frames()[4].regs[CYRF_10_FRAMING_CFG], 0xA4);
+        }
+        DEVO_Cmds(PROTOCMD_DEINIT);
+    }
 }
 
 TEST_F(DevoTest, CommandsAnswerTheFramework)
