@@ -116,7 +116,16 @@ TEST_F(Cyrf, PacketGoesOutWithItsChannelCodesAndPower)
     EXPECT_EQ(f[0].payload, packet);
     EXPECT_EQ(f[0].regs[CYRF_15_CRC_SEED_LSB], 0xEF);
     EXPECT_EQ(f[0].regs[CYRF_16_CRC_SEED_MSB], 0xBE);
-    EXPECT_EQ(f[1].payload, seq(5, 0x90));  // the buffer was cleared before the second packet
+    EXPECT_EQ(f[1].payload, seq(5, 0x90));
+    // Length, buffer clear, burst fill, start: the clear is what keeps a shorter packet
+    // free of the previous one's tail.
+    const auto &t = sim::transactions(CYRF6936);
+    ASSERT_GE(t.size(), 4u);
+    std::vector<u8> fill = {0xA0};
+    const std::vector<u8> five = seq(5, 0x90);
+    fill.insert(fill.end(), five.begin(), five.end());
+    const std::vector<std::vector<u8>> tail = {{0x81, 5}, {0x82, 0x40}, fill, {0x82, 0x80}};
+    EXPECT_EQ(std::vector<std::vector<u8>>(t.end() - 4, t.end()), tail);
     EXPECT_EQ(sim::reg_bytes(CYRF6936, CYRF_24_PREAMBLE), (std::vector<u8>{0x04, 0x33, 0x33}));
     EXPECT_EQ(reg(CYRF_04_TX_IRQ_STATUS) & 0x02, 0x02);
 }
@@ -212,6 +221,24 @@ TEST_F(Cyrf, QuietestChannelScan)
         EXPECT_EQ(last_write(CYRF_0F_XACT_CFG), 0x28);  // back in transmit mode
         EXPECT_EQ(reg(CYRF_15_CRC_SEED_LSB), 0);
     }
+}
+
+TEST_F(Cyrf, ScanStartsAnIdleReceiverBeforeReadingRssi)
+{
+    u8 channel = 0;
+    CYRF_FindBestChannels(&channel, 1, 4, 4, 80);
+    const auto &t = sim::transactions(CYRF6936);
+    ASSERT_EQ(t.size(), 4u + 5u + 79u * 3u + 2u);
+    using T = std::vector<std::vector<u8>>;
+    // CRC seed 0, receive mode.
+    EXPECT_EQ(T(t.begin(), t.begin() + 4), (T{{0x95, 0}, {0x96, 0}, {0x8F, 0x2C}, {0x8E, 0x20}}));
+    // Channel 0: the receiver is idle, so it is started and RSSI read once before the sample.
+    EXPECT_EQ(T(t.begin() + 4, t.begin() + 9), (T{{0x80, 0}, {0x05, 0}, {0x85, 0x80}, {0x13, 0}, {0x13, 0}}));
+    // Channel 1: still receiving, so only the sample.
+    EXPECT_EQ(T(t.begin() + 9, t.begin() + 12), (T{{0x80, 1}, {0x05, 0}, {0x13, 0}}));
+    EXPECT_EQ(t[t.size() - 5], (std::vector<u8>{0x80, 79}));
+    // Back to transmit mode.
+    EXPECT_EQ(T(t.end() - 2, t.end()), (T{{0x8F, 0x28}, {0x8E, 0x80}}));
 }
 
 }  // namespace

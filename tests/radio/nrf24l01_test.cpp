@@ -60,16 +60,22 @@ TEST_F(Nrf, BitrateAndPowerEditTheRfSetupShadow)
 
 TEST_F(Nrf, TxRxModeClearsFlagsAndSetsConfig)
 {
+    using W = std::vector<std::pair<u8, u8>>;
     const struct {
         TXRX_State mode;
         u8 config;
         bool clears;
-    } cases[] = {{TX_EN, 0x0E, true}, {RX_EN, 0x0F, true}, {TXRX_OFF, 0x08, false}};
+        W writes;  // flags are cleared before the chip powers up in its new direction
+    } cases[] = {{TX_EN, 0x0E, true, {{0x07, 0x70}, {0x00, 0x0E}}},
+                 {RX_EN, 0x0F, true, {{0x07, 0x70}, {0x00, 0x0F}}},
+                 {TXRX_OFF, 0x08, false, {{0x00, 0x08}}}};
     for (const auto &c : cases) {
         sim::set_reg(NRF24L01, NRF24L01_07_STATUS, 0x70);
+        sim::clear_log(NRF24L01);
         NRF24L01_SetTxRxMode(c.mode);
         EXPECT_EQ(reg(NRF24L01_00_CONFIG), c.config) << "mode " << c.mode;
         EXPECT_EQ(reg(NRF24L01_07_STATUS) & 0x70, c.clears ? 0 : 0x70) << "mode " << c.mode;
+        EXPECT_EQ(sim::writes(NRF24L01), c.writes) << "mode " << c.mode;
     }
 }
 
@@ -96,7 +102,10 @@ TEST_F(Nrf, PayloadWaitsForTransmitModeAndResetDropsIt)
     NRF24L01_SetTxRxMode(TXRX_OFF);
     NRF24L01_WritePayload(packet.data(), (u8)packet.size());
     EXPECT_FALSE(reg(NRF24L01_17_FIFO_STATUS) & (1 << NRF24L01_17_TX_EMPTY));
+    sim::clear_log(NRF24L01);
     EXPECT_EQ(NRF24L01_Reset(), 1);
+    const std::vector<std::vector<u8>> reset = {{0xE1}, {0xE2}, {0xFF}, {0x07, 0xFF}, {0x20, 0x08}};
+    EXPECT_EQ(sim::transactions(NRF24L01), reset);
     EXPECT_TRUE(reg(NRF24L01_17_FIFO_STATUS) & (1 << NRF24L01_17_TX_EMPTY));
     EXPECT_EQ(reg(NRF24L01_00_CONFIG), 0x08);
     NRF24L01_SetTxRxMode(TX_EN);

@@ -210,6 +210,14 @@ TEST_F(Xn297, RxAddressIsScrambledInReverseOrder)
         EXPECT_EQ(sim::reg_bytes(NRF24L01, NRF24L01_0A_RX_ADDR_P0), expect) << "scrambled " << scrambled;
         EXPECT_EQ(sim::reg(NRF24L01, NRF24L01_03_SETUP_AW), 3);
     }
+
+    // The scrambled part follows the transmit address length, the width the given length.
+    setup({1, 2, 3}, true, true);
+    XN297_SetRXAddr(addr.data(), 5);
+    const std::vector<u8> expect = {(u8)(0x10 ^ xn297_scramble[2]), (u8)(0x20 ^ xn297_scramble[1]),
+                                    (u8)(0x30 ^ xn297_scramble[0]), 0x40, 0x50};
+    EXPECT_EQ(sim::reg_bytes(NRF24L01, NRF24L01_0A_RX_ADDR_P0), expect);
+    EXPECT_EQ(sim::reg(NRF24L01, NRF24L01_03_SETUP_AW), 3);
 }
 
 }  // namespace
