@@ -72,22 +72,32 @@ shot() { import -window "$win" "$1" 2>/dev/null || fail "screenshot failed"; }
 start_program
 grep -q "^Start$" "$work/console.txt" || fail "no start message"
 grep -q "Changing directory to: 'filesystem/kx12'" "$work/console.txt" || fail "data directory not mounted"
-shot "$work/start.png"
+# The screen box (0,47)-(395,280) shows the screen's blue background once the firmware drew
+# it; on a loaded machine that can take a moment.
+drawn=no
+for _ in $(seq 50); do
+    shot "$work/start.png"
+    blue=$(convert "$work/start.png" -crop 396x234+0+47 +repage -fill black +opaque "rgb(0,0,255)" -format "%[fx:mean]" info:)
+    if awk -v b="$blue" 'BEGIN { exit !(b > 0.02) }'; then drawn=yes; break; fi
+    sleep 0.2
+done
 size=$(convert "$work/start.png" -format "%wx%h" info:)
 [ "$size" = "736x328" ] || fail "window is $size, expected 736x328"
-# The screen box (0,47)-(395,280): mostly the screen's blue background.
-blue=$(convert "$work/start.png" -crop 396x234+0+47 +repage -fill black +opaque "rgb(0,0,255)" -format "%[fx:mean]" info:)
-awk -v b="$blue" 'BEGIN { exit !(b > 0.02) }' || fail "screen box shows no background colour"
+[ "$drawn" = yes ] || fail "screen box shows no background colour"
 
 # 2. Keys: "e" raises the throttle stick, which shows in the value panel (RIGHT_V field).
 convert "$work/start.png" -crop 60x15+506+45 +repage "$work/field_before.png"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --window "$win" e e e
-sleep 0.5
-shot "$work/keys.png"
-convert "$work/keys.png" -crop 60x15+506+45 +repage "$work/field_after.png"
-diff_px=$(compare -metric AE "$work/field_before.png" "$work/field_after.png" null: 2>&1 | cut -d' ' -f1)
-[ "${diff_px%.*}" -gt 0 ] 2>/dev/null || fail "the stick key did not change the value panel"
+changed=no
+for _ in $(seq 25); do
+    sleep 0.2
+    shot "$work/keys.png"
+    convert "$work/keys.png" -crop 60x15+506+45 +repage "$work/field_after.png"
+    diff_px=$(compare -metric AE "$work/field_before.png" "$work/field_after.png" null: 2>&1 | cut -d' ' -f1)
+    if [ "${diff_px%.*}" -gt 0 ] 2>/dev/null; then changed=yes; break; fi
+done
+[ "$changed" = yes ] || fail "the stick key did not change the value panel"
 
 # 3. The power key saves the changed model and ends the program with status 0.
 model="filesystem/kx12/models/model1.ini"

@@ -85,6 +85,19 @@ TEST_F(KeysTest, ReleasingShiftFirstStillReleasesTheTrimButton)
     EXPECT_EQ(gui.buttons, 0u);
 }
 
+TEST_F(KeysTest, ATapBetweenTwoScansIsSeenOnce)
+{
+    EMU_KeyDown("", EMU_KEY_RETURN, false);
+    EMU_KeyUp("", EMU_KEY_RETURN, false);
+    EXPECT_EQ(EMU_ScanButtons(), 1u << 16);  // the tap shows as pressed once
+    EXPECT_EQ(EMU_ScanButtons(), 0u);        // then as released
+    EMU_KeyDown("", EMU_KEY_UP, false);
+    EXPECT_EQ(EMU_ScanButtons(), 1u << 15);
+    EXPECT_EQ(EMU_ScanButtons(), 1u << 15);  // a held key stays pressed
+    EMU_KeyUp("", EMU_KEY_UP, false);
+    EXPECT_EQ(EMU_ScanButtons(), 0u);
+}
+
 TEST_F(KeysTest, NavigationKeysAndPowerKey)
 {
     struct Case {

@@ -10,6 +10,7 @@ struct Gui {
     u16 x, y;                        // next pixel
     s8 dir;                          // row step after a wrap: +1 or -1
     u32 buttons;                     // pressed buttons, bit i = button i + 1
+    u32 tapped;                      // buttons pressed since the last scan
     int throttle, rudder, elevator, aileron;  // stick axes, 0..10
     int aux2, aux3, aux4, aux5, aux6, aux7;   // knobs and sliders, 0..10
     int rud_dr, ail_dr, ele_dr, dr, gear, mix, fmod, hold, trn;  // switch counters 0..5
@@ -42,6 +43,9 @@ enum {
 int EMU_GetButton(int key, bool shift);
 void EMU_KeyDown(const char *text, int keycode, bool shift);
 void EMU_KeyUp(const char *text, int keycode, bool shift);
+// The button state for one scan: a key pressed and released between two scans still shows
+// as pressed once, so a quick tap is never lost when the firmware is busy.
+u32 EMU_ScanButtons();
 s32 EMU_RawInput(int channel);
 void EMU_TouchAt(int x, int y);  // window coordinates relative to the screen box  // raw value of input 1..22 from the controls
 extern const char *const emu_shortcuts[22];

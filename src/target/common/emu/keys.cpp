@@ -103,6 +103,7 @@ void EMU_KeyDown(const char *text, int keycode, bool shift)
     const int b = lookup(text, keycode, shift);
     if (b >= 0) {
         gui.buttons |= 1u << b;
+        gui.tapped |= 1u << b;
         return;
     }
     if (text && (strcmp(text, "\\") == 0 || strcmp(text, "'") == 0)) {
@@ -122,6 +123,13 @@ void EMU_KeyUp(const char *text, int keycode, bool)
         if (b >= 0)
             gui.buttons &= ~(1u << b);
     }
+}
+
+u32 EMU_ScanButtons()
+{
+    const u32 state = gui.buttons | gui.tapped;
+    gui.tapped = 0;
+    return state;
 }
 
 s32 EMU_RawInput(int channel)

@@ -175,7 +175,7 @@ extern "C" void LCD_ForceUpdate(void)
     }
 }
 
-extern "C" u32 ScanButtons(void) { return gui.buttons; }
+extern "C" u32 ScanButtons(void) { return EMU_ScanButtons(); }
 extern "C" s32 CHAN_ReadRawInput(int channel) { return EMU_RawInput(channel); }
 extern "C" s32 CHAN_ReadInput(int channel) { return EMU_RawInput(channel); }
 
