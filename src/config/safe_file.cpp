@@ -2,6 +2,7 @@
 #include "config/safe_file.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +40,9 @@ int SAFEFILE_Commit(struct SafeFile *sf)
         return 0;
     // tfp_fprintf reports nothing: the stream's error flag collects every failed write,
     // and the flush inside fclose catches what was still buffered.
-    const bool write_failed = fflush(sf->fh) != 0 || ferror(sf->fh) != 0;
+    // The data reaches the disk before the rename, so a crash leaves the old file or the
+    // whole new one, never an empty file under the old name.
+    const bool write_failed = fflush(sf->fh) != 0 || ferror(sf->fh) != 0 || fsync(fileno(sf->fh)) != 0;
     const bool close_failed = fclose(sf->fh) != 0;
     sf->fh = nullptr;
     if (write_failed || close_failed) {
