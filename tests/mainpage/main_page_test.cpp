@@ -169,6 +169,15 @@ TEST_F(MainPage, BatteryTurnsInvertedBelowTheAlarmAndIgnoresOneStepRises)
     tp::advance_ms(2000);
     pass();
     EXPECT_EQ(tp::screen_row(2), "\x1c-.--V");
+
+    // Every battery label of a layout follows the same reading.
+    tp::set_voltage(5000);
+    show_main({E(ELEM_BATTERY, 0, 4, 0), E(ELEM_BATTERY, 0, 6, 0)});
+    tp::set_voltage(4500);
+    tp::advance_ms(2000);
+    pass();
+    EXPECT_EQ(tp::screen_row(2), " 4.50V");
+    EXPECT_EQ(tp::screen_row(3), " 4.50V");
 }
 
 TEST_F(MainPage, ButtonsStartResetTimersAndOpenTheMenu)
@@ -184,6 +193,13 @@ TEST_F(MainPage, ButtonsStartResetTimersAndOpenTheMenu)
     press(RIGHT);
     press(LEFT);
     EXPECT_EQ(TIMER_GetValue(0), start) << "Left resets them";
+    // The events the page does not use go to the trims, even those of Right and Left.
+    Model.trims[0].pos = BUT_RIGHT;
+    MIXER_RegisterTrimButtons();
+    const s8 trim = *MIXER_GetTrim(0);
+    press(RIGHT, 600);
+    EXPECT_NE(*MIXER_GetTrim(0), trim) << "a held Right steps a trim on that button";
+    press(RIGHT);
     press(EXIT);
     EXPECT_EQ(PAGE_GetCurrentID(), PAGEID_MAIN);
     press(ENTER);

@@ -306,7 +306,9 @@ TEST_F(PagesTest, HeldUpAndDownStepThroughTheSetQuickPages)
         // Empty, out-of-range and other-mode entries are stepped over.
         {MIXER_STANDARD, {9, 1, 99, 21}, UP, {PAGEID_TIMER, PAGEID_MAIN}},
         {MIXER_ADVANCED, {9, 1, 99, 21}, UP, {PAGEID_MIXER, PAGEID_TIMER, PAGEID_MAIN}},
+        {MIXER_STANDARD, {23, 1, 99, 21}, UP, {PAGEID_TIMER, PAGEID_MAIN}},
         {MIXER_ADVANCED, {29, 0, 30, 1}, UP, {PAGEID_MAIN}},
+        {MIXER_STANDARD, {0, 200, 0, 0}, DOWN, {PAGEID_MAIN}},
     };
     for (const QuickCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << "quick " << (int)c.quick[0] << "," << (int)c.quick[1] << ","

@@ -167,25 +167,28 @@ void check_voltage()
     if ((s32)(now - next_scan) < 0)
         return;
     next_scan = now + BATTERY_SCAN_MS;
+    unsigned v = PWR_ReadVoltage();
+    if (v > 32767)
+        v = 32767;
+    const bool alarm = v < Transmitter.batt_alarm;
+    const int shown = mp().battery / 10, now10 = (int)v / 10;
+    const bool changed = now10 != shown && now10 != shown + 1;
+    if (changed)
+        mp().battery = (s16)v;
+    // Decided once per scan, so that every battery label of the layout shows the same.
     for (unsigned i = 0; i < LAYOUT_ELEMENT_COUNT && ELEM_USED(layout(i)); i++) {
         if (ELEM_TYPE(layout(i)) != ELEM_BATTERY || !mp().created[i])
             continue;
-        unsigned v = PWR_ReadVoltage();
-        if (v > 32767)
-            v = 32767;
         guiLabel_t *label = &gui().elem[i].label;
-        if (v < Transmitter.batt_alarm) {
+        if (alarm) {
             struct LabelDesc d = label->desc;
             d.style = LABEL_INVERTED;
             GUI_SetLabelDesc(label, &d);
             mp().battery_alarm = 1;
             _GUI_Redraw(&label->header);
         }
-        const int shown = mp().battery / 10, now10 = (int)v / 10;
-        if (now10 != shown && now10 != shown + 1) {
-            mp().battery = (s16)v;
+        if (changed)
             _GUI_Redraw(&label->header);
-        }
     }
 }
 
@@ -242,7 +245,7 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data)
     } else if (pressed && (buttons & CHAN_ButtonMask(BUT_LEFT))) {
         for (unsigned t = 0; t < TIMER_COUNT; t++)
             TIMER_Reset(t);
-    } else if (!(buttons & (CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_LEFT)))) {
+    } else {
         MIXER_UpdateTrim(buttons, flags, data);
     }
     return 1;

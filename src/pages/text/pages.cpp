@@ -186,7 +186,10 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data)
     return ActionCB ? ActionCB(buttons, flags, data) : 0;
 }
 
-bool quick_page_set(u8 page) { return page > 1 && PAGE_IsValidQuickPage(page); }
+// 0 and 1 are empty. A page not offered in the model's mixer mode (a mixer page of the
+// other mode, the welcome page, a sub-page) or an id beyond the table (a damaged file) is
+// stepped over too: entering it would edit the model the wrong way or hold the stepping.
+bool quick_page_set(u8 page) { return page > 1 && valid_id(page) && PAGE_IsValidQuickPage(page); }
 
 }  // namespace
 
@@ -351,7 +354,6 @@ void PAGE_ChangeQuick(int dir)
             break;
         }
     }
-    // Entries that are empty or not offered in this mixer mode are stepped over.
     do {
         pos = dir > 0 ? (pos + 1) % positions : (pos + positions - 1) % positions;
     } while (pos != 0 && !quick_page_set(quick[pos - 1]));
