@@ -9,6 +9,7 @@
 #include "screen/lcd.h"
 #include "screen_text.h"
 #include "target.h"
+#include "button_script.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +21,9 @@
 
 namespace guitest {
 
-constexpr u32 LEFT = CHAN_ButtonMask(BUT_LEFT);
-constexpr u32 RIGHT = CHAN_ButtonMask(BUT_RIGHT);
-constexpr u32 UP = CHAN_ButtonMask(BUT_UP);
-constexpr u32 DOWN = CHAN_ButtonMask(BUT_DOWN);
-constexpr u32 ENTER = CHAN_ButtonMask(BUT_ENTER);
-constexpr u32 EXIT = CHAN_ButtonMask(BUT_EXIT);
+using namespace tp::btn;
+using tp::press;
 
-// Presses mask, holds it for hold_ms (long presses come after 500 ms, then every 100 ms)
-// and releases it, running the button handler every 10 ms as the event loop would.
-inline void press(u32 mask, u32 hold_ms = 50)
-{
-    tp::set_buttons(mask);
-    BUTTON_Handler();
-    for (u32 t = 0; t < hold_ms; t += 10) {
-        tp::advance_ms(10);
-        BUTTON_Handler();
-    }
-    tp::set_buttons(0);
-    BUTTON_Handler();
-    tp::advance_ms(10);
-}
 
 // Fills every text cell with 'X', so that a test can see which cells a widget wrote.
 inline void fill_screen_with_x()

@@ -15,6 +15,7 @@
 #include "screen_text.h"
 #include "target.h"
 #include "telemetry.h"
+#include "button_script.h"
 #include "test_platform.h"
 #include "timer.h"
 
@@ -27,25 +28,9 @@
 
 namespace pagetest {
 
-constexpr u32 LEFT = CHAN_ButtonMask(BUT_LEFT);
-constexpr u32 RIGHT = CHAN_ButtonMask(BUT_RIGHT);
-constexpr u32 UP = CHAN_ButtonMask(BUT_UP);
-constexpr u32 DOWN = CHAN_ButtonMask(BUT_DOWN);
-constexpr u32 ENTER = CHAN_ButtonMask(BUT_ENTER);
-constexpr u32 EXIT = CHAN_ButtonMask(BUT_EXIT);
+using namespace tp::btn;
+using tp::press;
 
-inline void press(u32 mask, u32 hold_ms = 50)
-{
-    tp::set_buttons(mask);
-    BUTTON_Handler();
-    for (u32 t = 0; t < hold_ms; t += 10) {
-        tp::advance_ms(10);
-        BUTTON_Handler();
-    }
-    tp::set_buttons(0);
-    BUTTON_Handler();
-    tp::advance_ms(10);
-}
 
 // One 100 ms pass of the event loop: mixer, page refresh, screen refresh.
 inline bool on_screen(const std::string &s) { return tp::screen_text().find(s) != std::string::npos; }

@@ -11,6 +11,7 @@
 #include "screen/lcd.h"
 #include "screen_text.h"
 #include "target.h"
+#include "button_script.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -23,25 +24,9 @@
 
 namespace {
 
-constexpr u32 UP = CHAN_ButtonMask(BUT_UP);
-constexpr u32 DOWN = CHAN_ButtonMask(BUT_DOWN);
-constexpr u32 ENTER = CHAN_ButtonMask(BUT_ENTER);
-constexpr u32 EXIT = CHAN_ButtonMask(BUT_EXIT);
+using namespace tp::btn;
+using tp::press;
 constexpr u32 LONG = 600;  // long enough for one long-press event
-
-// Press, hold and release, running the button handler every 10 ms as the event loop does.
-void press(u32 mask, u32 hold_ms = 50)
-{
-    tp::set_buttons(mask);
-    BUTTON_Handler();
-    for (u32 t = 0; t < hold_ms; t += 10) {
-        tp::advance_ms(10);
-        BUTTON_Handler();
-    }
-    tp::set_buttons(0);
-    BUTTON_Handler();
-    tp::advance_ms(10);
-}
 
 std::string row(int r)
 {
