@@ -24,7 +24,6 @@ namespace guitest {
 using namespace tp::btn;
 using tp::press;
 
-
 // Fills every text cell with 'X', so that a test can see which cells a widget wrote.
 inline void fill_screen_with_x()
 {

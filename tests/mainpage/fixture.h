@@ -31,7 +31,6 @@ namespace pagetest {
 using namespace tp::btn;
 using tp::press;
 
-
 // One 100 ms pass of the event loop: mixer, page refresh, screen refresh.
 inline bool on_screen(const std::string &s) { return tp::screen_text().find(s) != std::string::npos; }
 
