@@ -77,6 +77,8 @@ TEST(Records, TransmitterDefaults)
     EXPECT_EQ(Transmitter.countdown_timer_settings.timeup_interval, 10000);
     EXPECT_EQ(Transmitter.txid, 0u);
     EXPECT_EQ(Transmitter.music_shutdown, 0);
+    EXPECT_EQ(Transmitter.auto_dimmer.backlight_dim_value, 0);
+    EXPECT_EQ(Transmitter.module_poweramp, 1);  // the CYRF6936 module has an amplifier
 }
 
 TEST(Records, LimitAndTemplateAccessorsIgnoreOutOfRange)
@@ -114,20 +116,40 @@ TEST(Records, FreshMixerEntryKeepsSmoothing)
     EXPECT_EQ(m.flags, MUX_REPLACE | MIXER_APPLY_TRIM);
 }
 
+namespace {
+
+// Flips every 37th byte and the last one; each flip must change the checksum.
+template <typename Record> void expect_every_byte_counts(Record *rec, u32 (*crc)(const Record *))
+{
+    const u32 base = crc(rec);
+    u8 *bytes = reinterpret_cast<u8 *>(rec);
+    auto flip = [&](size_t i) {
+        bytes[i] ^= 0x01;
+        EXPECT_NE(crc(rec), base) << "byte " << i;
+        bytes[i] ^= 0x01;
+    };
+    for (size_t i = 0; i < sizeof(Record); i += 37)
+        flip(i);
+    flip(sizeof(Record) - 1);
+    EXPECT_EQ(crc(rec), base);
+}
+
+}  // namespace
+
 TEST(Records, EveryByteTakesPartInChangeDetection)
 {
+    CONFIG_ClearTxRecord(&Transmitter);
+    expect_every_byte_counts<struct Transmitter>(&Transmitter, CONFIG_TxCrc);
     CONFIG_ClearModelRecord(&Model);
+    expect_every_byte_counts<struct Model>(&Model, CONFIG_ModelCrc);
     const u32 base = CONFIG_ModelCrc(&Model);
-    u8 *bytes = reinterpret_cast<u8 *>(&Model);
-    for (size_t i = 0; i < sizeof(Model); i += 37) {
-        bytes[i] ^= 0x01;
-        EXPECT_NE(CONFIG_ModelCrc(&Model), base) << "byte " << i;
-        bytes[i] ^= 0x01;
-    }
-    EXPECT_EQ(CONFIG_ModelCrc(&Model), base);
     // Two records cleared the same way are identical, padding included.
     static struct Model other;
     memset(&other, 0xEE, sizeof(other));
     CONFIG_ClearModelRecord(&other);
     EXPECT_EQ(CONFIG_ModelCrc(&other), base);
+    static struct Transmitter other_tx;
+    memset(&other_tx, 0xEE, sizeof(other_tx));
+    CONFIG_ClearTxRecord(&other_tx);
+    EXPECT_EQ(CONFIG_TxCrc(&other_tx), CONFIG_TxCrc(&Transmitter));
 }
