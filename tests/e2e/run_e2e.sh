@@ -7,7 +7,7 @@ bin="$(realpath "$1")"
 src="$2"
 wm_delete="$3"
 
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdpyinfo xdotool import convert; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIPPED: $tool is not installed, so the program cannot be started under a virtual display"
         exit 77
@@ -31,12 +31,27 @@ fail() {
     exit 1
 }
 
-# A display number nobody uses.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+# A display of our own. Other test runs may start X servers at the same moment, so pick a
+# random number, wait until the server answers, and try another number if it did not start.
+export DISPLAY=""
+for _ in $(seq 10); do
+    n=$((RANDOM % 500 + 100))
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            export DISPLAY=":$n"
+            break
+        fi
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$DISPLAY" ] && break
+    kill "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+done
+[ -n "$DISPLAY" ] || fail "Xvfb did not start"
 
 start_program() {
     rm -rf "$work/root"
@@ -54,16 +69,18 @@ start_program() {
     sleep 0.5
 }
 
-wait_exit() {  # waits for the program to end; prints its status
+wait_exit() {  # waits for the program to end and sets $status (runs in this shell: only
+               # the shell that started the program can collect its exit status)
+    status=timeout
     for _ in $(seq 100); do
         if ! kill -0 "$prog_pid" 2>/dev/null; then
             wait "$prog_pid"
-            echo $?
+            status=$?
+            prog_pid=""
             return
         fi
         sleep 0.1
     done
-    echo timeout
 }
 
 shot() { import -window "$win" "$1" 2>/dev/null || fail "screenshot failed"; }
@@ -104,7 +121,7 @@ model="filesystem/kx12/models/model1.ini"
 xdotool key --window "$win" shift+q
 sleep 0.3
 xdotool key --window "$win" apostrophe
-status=$(wait_exit)
+wait_exit
 [ "$status" = "0" ] || fail "power key: exit status $status"
 cmp -s "$src/$model" "$work/root/$model" && fail "the power key did not save the changed model"
 
@@ -132,7 +149,7 @@ for answer in Return Escape; do
     kill -0 "$prog_pid" 2>/dev/null || fail "the program ended before the question was answered"
     sleep 0.3
     xdotool key --window "$dlg" "$answer" 2>/dev/null
-    status=$(wait_exit)
+    wait_exit
     [ "$status" = "0" ] || fail "close dialog ($answer): exit status $status"
     if cmp -s "$src/$model" "$work/root/$model"; then saved=no; else saved=yes; fi
     case "$answer" in
