@@ -123,6 +123,7 @@ TEST_F(Image, HostileFiles)
         {"other magic", "P5\n16 11\n" + image_rows(16, 11), "DEBUG: image_read_header: Error: 1, h:11 w:16\n", false},
         {"letter in size", "P4\n16 x1\n", "DEBUG: image_read_header: Error: 1, h:0 w:16\n", false},
         {"one number", "P4\n16\n", "DEBUG: image_read_header: Error: 1, h:0 w:16\n", false},
+        {"no newline", "P4\n16 11", "DEBUG: image_read_header: Error: 1, h:11 w:16\n", false},
         {"carriage return", "P4\n16 11\r\n", "DEBUG: image_read_header: Error: 1, h:11 w:16\n", false},
         {"huge number", "P4\n99999 5\n", "DEBUG: image_read_header: Error: 1, h:0 w:9999\n", false},
         {"long line", "P4\n1234567890123456789\n", "DEBUG: image_read_header: Error: 1, h:0 w:12345\n", false},

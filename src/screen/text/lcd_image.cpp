@@ -54,9 +54,9 @@ void parse_colors(const char *line, ImageHeader *hdr)
     hdr->white = rgb_to_565(white);
 }
 
-// Width and height in decimal, each ended by a blank or a newline (or the line's end).
-// Anything else, or a number too big for 16 bits, makes the header invalid; what was
-// read so far is kept for the message.
+// Width and height in decimal, each ended by a blank or a newline. Anything else (the
+// line's end included: a header always ends with its newline), or a number too big for
+// 16 bits, makes the header invalid; what was read so far is kept for the message.
 bool parse_dimensions(const char *line, u16 *w, u16 *h)
 {
     u16 *out[2] = {w, h};
@@ -71,14 +71,12 @@ bool parse_dimensions(const char *line, u16 *w, u16 *h)
                 return false;
             *out[n] = (u16)value;
             digits = true;
-        } else if (c == ' ' || c == '\n' || c == '\0') {
+        } else if (c == ' ' || c == '\n') {
             if (digits) {
                 n++;
                 value = 0;
                 digits = false;
             }
-            if (c == '\0')
-                break;
         } else {
             return false;
         }
