@@ -27,11 +27,14 @@ void fill_clipped(int x, int y, int w, int h, u16 color)
         LCD_DrawMappedPixel(color);
 }
 
-// Quarter circles: 1 top-left, 2 top-right, 4 bottom-right, 8 bottom-left.
-void circle_helper(int x0, int y0, int r, unsigned corners, u16 color)
-{
-    int f = 1 - r, ddF_x = 1, ddF_y = -2 * r, x = 0, y = r;
-    while (x < y) {
+// Midpoint circle walk of one octant: each step gives the next (x, y) with x < y.
+struct CircleWalk {
+    int f, ddF_x, ddF_y, x, y;
+    explicit CircleWalk(int r) : f(1 - r), ddF_x(1), ddF_y(-2 * r), x(0), y(r) {}
+    bool next()
+    {
+        if (x >= y)
+            return false;
         if (f >= 0) {
             y--;
             ddF_y += 2;
@@ -40,6 +43,15 @@ void circle_helper(int x0, int y0, int r, unsigned corners, u16 color)
         x++;
         ddF_x += 2;
         f += ddF_x;
+        return true;
+    }
+};
+
+// Quarter circles: 1 top-left, 2 top-right, 4 bottom-right, 8 bottom-left.
+void circle_helper(int x0, int y0, int r, unsigned corners, u16 color)
+{
+    for (CircleWalk w(r); w.next();) {
+        const int x = w.x, y = w.y;
         if (corners & 1) {
             LCD_DrawMappedPixelXY(x0 - y, y0 - x, color);
             LCD_DrawMappedPixelXY(x0 - x, y0 - y, color);
@@ -63,16 +75,8 @@ void circle_helper(int x0, int y0, int r, unsigned corners, u16 color)
 // is stretched by `delta` pixels downwards (for rounded rectangles).
 void fill_circle_helper(int x0, int y0, int r, unsigned sides, int delta, u16 color)
 {
-    int f = 1 - r, ddF_x = 1, ddF_y = -2 * r, x = 0, y = r;
-    while (x < y) {
-        if (f >= 0) {
-            y--;
-            ddF_y += 2;
-            f += ddF_y;
-        }
-        x++;
-        ddF_x += 2;
-        f += ddF_x;
+    for (CircleWalk w(r); w.next();) {
+        const int x = w.x, y = w.y;
         if (sides & 1) {
             LCD_DrawFastVLine(x0 + x, y0 - y, 2 * y + 1 + delta, color);
             LCD_DrawFastVLine(x0 + y, y0 - x, 2 * x + 1 + delta, color);
