@@ -1,0 +1,14 @@
+// Framework answers of the NRF24L01 (second group) protocols whose modules are not written yet.
+// A protocol's own file replaces its entry here; the file goes when it is empty.
+#include "protocol/pending_answers.h"
+
+uintptr_t YD717_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(9, 5, pending::AUTOBIND_ALWAYS)); }
+uintptr_t FY326_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(11, 11, pending::AUTOBIND_ALWAYS)); }
+uintptr_t ESKY150_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(7, 4, pending::AUTOBIND_NEVER)); }
+uintptr_t ESKY_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_NEVER)); }
+uintptr_t SLT_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_ALWAYS)); }
+uintptr_t ASSAN_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(8, 8, pending::AUTOBIND_NEVER)); }
+uintptr_t HM830_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(5, 5, pending::AUTOBIND_ALWAYS)); }
+uintptr_t H377_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_NEVER)); }
+uintptr_t FQ777_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(10, 10, pending::AUTOBIND_ALWAYS)); }
+uintptr_t BlueFly_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_NEVER)); }
