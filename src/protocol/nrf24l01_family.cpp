@@ -163,6 +163,16 @@ int NRFFAM_ReadDynamic(std::span<u8> buf)
     return width;
 }
 
+NRFFAM_TxResult NRFFAM_TxState()
+{
+    const u8 status = NRF24L01_ReadReg(NRF24L01_07_STATUS);
+    if (status & (1 << NRF24L01_07_TX_DS))
+        return NRFFAM_TX_SENT;
+    if (status & (1 << NRF24L01_07_MAX_RT))
+        return NRFFAM_TX_LOST;
+    return NRFFAM_TX_PENDING;
+}
+
 void NRFFAM_TraceBytes(const u8 *packet, int first, int len)
 {
     for (int i = first; i < len; i++)

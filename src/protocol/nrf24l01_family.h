@@ -79,6 +79,12 @@ int NRFFAM_Receive(std::span<u8> buf, int len, u8 xn297);
 // chip's 32 bytes is not read: the frame is flushed and 0 returned; else the width.
 int NRFFAM_ReadDynamic(std::span<u8> buf);
 
+// Outcome of the last frame sent, from STATUS. TX_DS is tested first: a chip with
+// auto-acknowledge off reports a sent frame by it alone, and the echo stub (which reads 0xFF,
+// every flag set) must count as sent, not as lost. MAX_RT alone is a lost frame.
+enum NRFFAM_TxResult : u8 { NRFFAM_TX_PENDING, NRFFAM_TX_SENT, NRFFAM_TX_LOST };
+NRFFAM_TxResult NRFFAM_TxState();
+
 // Ends a per-frame console trace whose head the caller printed: " %02x" for each byte from
 // `first` to len - 1, then a newline. Safe in the clock context.
 void NRFFAM_TraceBytes(const u8 *packet, int first, int len);

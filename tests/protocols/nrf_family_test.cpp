@@ -119,3 +119,25 @@ TEST_F(NrfFamily, ReceivePollReadsOnlyWhenAFrameArrived)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NrfFamily, SentIsTestedBeforeLost)
+{
+    const struct {
+        u8 status;
+        NRFFAM_TxResult expect;
+    } cases[] = {
+        {0x0E, NRFFAM_TX_PENDING},
+        {0x2E, NRFFAM_TX_SENT},
+        {0x1E, NRFFAM_TX_LOST},
+        {0x3E, NRFFAM_TX_SENT},  // both flags: the frame left, as the echo stub's 0xFF reads
+        {0xFF, NRFFAM_TX_SENT},
+    };
+    for (const auto &c : cases) {
+        sim::set_reg(NRF24L01, NRF24L01_07_STATUS, c.status);
+        EXPECT_EQ(NRFFAM_TxState(), c.expect) << std::hex << (int)c.status;
+    }
+}
+
+}  // namespace
