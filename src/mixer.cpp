@@ -279,9 +279,12 @@ void MIXER_ApplyMixer(const struct Mixer *mixer, volatile s32 *values, const s32
     case MUX_REPLACE:
         break;
     case MUX_MULTIPLY:
-        // A 32-bit product, wrapping as the transmitter's does rather than overflowing.
-        v = (s32)((u32)d * (u32)v) / FULL;
+    {
+        // Formed in 64 bits: a 32-bit product wraps and flips the sign of large values.
+        const s64 product = (s64)d * v / FULL;
+        v = (s32)(product > INT32_MAX ? INT32_MAX : product < INT32_MIN ? INT32_MIN : product);
         break;
+    }
     case MUX_ADD:
         v = d + v;
         break;

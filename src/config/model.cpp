@@ -1323,7 +1323,9 @@ int CONFIG_WriteModel(int model_num)
     return SAFEFILE_Commit(&sf);
 }
 
-u8 CONFIG_IsModelChanged() { return !crc_valid || CONFIG_ModelCrc(&Model) != stored_crc; }
+// A record that was never read (USB mode, or before start-up loaded it) holds no model, so it
+// never counts as changed: saving it would overwrite a real file with an empty one.
+u8 CONFIG_IsModelChanged() { return crc_valid && CONFIG_ModelCrc(&Model) != stored_crc; }
 
 int CONFIG_SaveModelIfNeeded()
 {

@@ -17,6 +17,8 @@ namespace {
 
 const char TX_FILE[] = "tx.ini";
 u32 stored_crc;
+// Set once "tx.ini" was read: a record that was never loaded is never saved.
+bool loaded;
 
 long long num(const char *value) { return strtoll(value, nullptr, 10); }
 long long clamp(long long v, long long lo, long long hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -171,6 +173,24 @@ void write_tx(FILE *fh)
     tfp_fprintf(fh, "%s=%s\n", "length", (t.telem & TELEMUNIT_FEET) ? "feet" : "meters");
 }
 
+// A model number beyond the model list (which runs from model1 up to the first missing
+// file) would load, and later save, a file that no list can reach. 0 is the default model.
+void check_current_model()
+{
+    const int n = Transmitter.current_model;
+    if (n == 0)
+        return;
+    for (int i = 1; i <= n; i++) {
+        char path[24];
+        tfp_snprintf(path, sizeof(path), "models/model%d.ini", i);
+        if (!fexists(path)) {
+            tfp_printf("Model %d is not in the model list: using model 1\n", n);
+            Transmitter.current_model = 1;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void CONFIG_LoadTx()
@@ -178,8 +198,12 @@ void CONFIG_LoadTx()
     CONFIG_ClearTxRecord(&Transmitter);
     MCU_InitModules();
     CONFIG_LoadHardware();
+    SAFEFILE_RemoveLeftovers(".");
+    SAFEFILE_RemoveLeftovers("models");
     CONFIG_IniParse(TX_FILE, settings_handler, nullptr);
+    check_current_model();
     stored_crc = CONFIG_TxCrc(&Transmitter);
+    loaded = true;
 }
 
 int CONFIG_WriteTx()
@@ -195,12 +219,12 @@ int CONFIG_WriteTx()
     return SAFEFILE_Commit(&sf);
 }
 
-u8 CONFIG_IsTxChanged() { return CONFIG_TxCrc(&Transmitter) != stored_crc; }
+u8 CONFIG_IsTxChanged() { return loaded && CONFIG_TxCrc(&Transmitter) != stored_crc; }
 
 void CONFIG_SaveTxIfNeeded()
 {
     const u32 crc = CONFIG_TxCrc(&Transmitter);
-    if (crc == stored_crc)
+    if (!loaded || crc == stored_crc)
         return;
     // The checksum moves on only once the file is in place, so a failed write is retried
     // at the next save point instead of losing the settings.

@@ -55,8 +55,19 @@ TEST_F(Pass, ResultsSaturateAtSixteenBits)
     Model.mixers[3] = mixer(INP_AILERON, 1, MUX_ADD, -128, -128);
     Model.mixers[4] = mixer(INP_AILERON, 2, MUX_REPLACE, 127, 127);
     Model.mixers[5] = mixer(INP_AILERON, 2, MUX_MULTIPLY, 127, 127);  // 25400 x 25400 / 10000
+    // 32767 x 123386 does not fit 32 bits: the product must not wrap into a negative value.
+    Model.mixers[6] = mixer(INP_AILERON, 3, MUX_REPLACE, 127, 127);
+    Model.mixers[7] = mixer(INP_AILERON, 3, MUX_ADD, 127, 127);
+    Model.mixers[8] = mixer(INP_ELEVATOR, 3, MUX_MULTIPLY, 100, 0);
+    Model.mixers[9] = mixer(INP_AILERON, 4, MUX_REPLACE, 127, 127);
+    Model.mixers[10] = mixer(INP_AILERON, 4, MUX_ADD, 127, 127);
+    Model.mixers[11] = mixer(INP_ELEVATOR, 4, MUX_MULTIPLY, -100, 0);
+    Model.mixers[8].curve.type = Model.mixers[11].curve.type = CURVE_NONE;  // raw values pass unclamped
     tp::set_raw_input(1, 10000);
+    tp::set_raw_input(2, 123386);
     MIXER_CalcChannels();
+    EXPECT_EQ(raw[26], 32767);
+    EXPECT_EQ(raw[27], -32768);
     EXPECT_EQ(raw[23], 32767);
     EXPECT_EQ(raw[24], -32768);
     EXPECT_EQ(raw[25], 32767);
