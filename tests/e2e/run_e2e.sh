@@ -53,10 +53,14 @@ for _ in $(seq 10); do
 done
 [ -n "$DISPLAY" ] || fail "Xvfb did not start"
 
-start_program() {
+start_program() {  # "usb": run inside a copy of the data directory itself, so none is found
     rm -rf "$work/root"
-    mkdir -p "$work/root/filesystem"
-    cp -r "$src/filesystem/kx12" "$work/root/filesystem/kx12"
+    if [ "${1:-}" = usb ]; then
+        cp -r "$src/filesystem/kx12" "$work/root"
+    else
+        mkdir -p "$work/root/filesystem"
+        cp -r "$src/filesystem/kx12" "$work/root/filesystem/kx12"
+    fi
     (cd "$work/root" && exec "$bin" >"$work/console.txt" 2>&1) &
     prog_pid=$!
     win=""
@@ -125,38 +129,72 @@ wait_exit
 [ "$status" = "0" ] || fail "power key: exit status $status"
 cmp -s "$src/$model" "$work/root/$model" && fail "the power key did not save the changed model"
 
-# 4. Closing the window asks first: Return picks "Exit" (nothing saved), Escape the first
-#    button, "Save & Exit". Both end with status 0. A trim step changes the model first, so
-#    the model file shows which answer saved.
-for answer in Return Escape; do
-    start_program
-    xdotool windowfocus --sync "$win" 2>/dev/null
-    xdotool key --window "$win" shift+q shift+q shift+q
-    sleep 0.5
+# 4. Closing the window asks first. Return picks "Save & Exit", the answer that loses
+#    nothing; Escape goes back to the transmitter; only a click on "Exit" discards. A trim
+#    step changes the model first, so the model file shows which answer saved.
+ask_close() {  # closes the window and sets $dlg to the question's window
     "$wm_delete" "$win" || fail "could not ask the window to close"
     dlg=""
     for _ in $(seq 50); do
-        for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-            [ "$w" = "$win" ] && continue
-            geo=$(xdotool getwindowgeometry "$w" 2>/dev/null | grep Geometry)
-            case "$geo" in *1024x768*) continue ;; esac
-            dlg="$w"
-        done
+        dlg=$(xdotool search --onlyvisible --name "^Tarvex KX12: close$" 2>/dev/null | head -n 1)
         [ -n "$dlg" ] && break
         sleep 0.1
     done
     [ -n "$dlg" ] || fail "no question on closing the window"
     kill -0 "$prog_pid" 2>/dev/null || fail "the program ended before the question was answered"
     sleep 0.3
-    xdotool key --window "$dlg" "$answer" 2>/dev/null
-    wait_exit
-    [ "$status" = "0" ] || fail "close dialog ($answer): exit status $status"
-    if cmp -s "$src/$model" "$work/root/$model"; then saved=no; else saved=yes; fi
-    case "$answer" in
-    Return) [ "$saved" = no ] || fail "\"Exit\" saved the changed model" ;;
-    Escape) [ "$saved" = yes ] || fail "\"Save & Exit\" did not save the changed model" ;;
-    esac
-done
+}
+saved() { if cmp -s "$src/$1" "$work/root/$1"; then echo no; else echo yes; fi; }
 
-echo "e2e: start-up, keys, power key and close dialog passed"
+start_program
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" shift+q shift+q shift+q
+sleep 0.5
+ask_close
+xdotool key --window "$dlg" Escape 2>/dev/null
+sleep 0.5
+kill -0 "$prog_pid" 2>/dev/null || fail "Escape on the close question ended the program"
+[ "$(saved "$model")" = no ] || fail "Escape on the close question saved"
+ask_close
+xdotool key --window "$dlg" Return 2>/dev/null
+wait_exit
+[ "$status" = "0" ] || fail "close dialog (Return): exit status $status"
+[ "$(saved "$model")" = yes ] || fail "Return (\"Save & Exit\") did not save the changed model"
+
+start_program
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" shift+q shift+q shift+q
+sleep 0.5
+ask_close
+xdotool mousemove --window "$dlg" 255 81 click 1 2>/dev/null  # the "Exit" button
+wait_exit
+[ "$status" = "0" ] || fail "close dialog (Exit): exit status $status"
+[ "$(saved "$model")" = no ] || fail "\"Exit\" saved the changed model"
+
+# 5. The console shows the firmware's lines only: no complaints of the sound libraries.
+if grep -qE "^(ALSA lib|Cannot connect|jack server|Jack)" "$work/console.txt"; then
+    fail "the sound libraries printed to the console"
+fi
+
+# 6. USB mode, started from inside a data directory (none below it): the logo shows at once,
+#    and "Save & Exit" writes nothing, since no settings or model were loaded.
+start_program usb
+drawn=no
+for _ in $(seq 25); do
+    shot "$work/usb.png"
+    white=$(convert "$work/usb.png" -crop 396x234+0+47 +repage -fill black +opaque "rgb(255,255,255)" -format "%[fx:mean]" info:)
+    if awk -v b="$white" 'BEGIN { exit !(b > 0.005) }'; then drawn=yes; break; fi
+    sleep 0.2
+done
+[ "$drawn" = yes ] || fail "USB mode shows no logo"
+ask_close
+xdotool key --window "$dlg" Return 2>/dev/null
+wait_exit
+[ "$status" = "0" ] || fail "USB mode close: exit status $status"
+for f in tx.ini models/default.ini models/model1.ini; do
+    cmp -s "$src/filesystem/kx12/$f" "$work/root/$f" || fail "USB mode \"Save & Exit\" rewrote $f"
+done
+[ -e "$work/root/tx.tmp" ] && fail "USB mode left a temporary file"
+
+echo "e2e: start-up, keys, power key, close dialog, quiet console and USB mode passed"
 exit 0

@@ -252,19 +252,27 @@ TEST_F(Text, FillRectPrintsBlanksAndClear)
     EXPECT_EQ(emu_image[2], 0xFF);
 }
 
-TEST_F(Text, UsbLogo)
+TEST_F(Text, UsbLogoIsLegible)
 {
     LCD_DrawUSBLogo(66, 26);
     EXPECT_EQ(tp::console(), "(66, 26)- > (18, 6)");
     EXPECT_EQ(LCD_GetFont(), 2);
     EXPECT_EQ(cur_str.color, 0xFFFF);
-    // Two lines of the large font from unit (24, 12), each character on even units: the
-    // first line from pixel row 216, the second (unit 15) from row 252; the last
-    // character from unit 39, pixel column 456.
-    EXPECT_GT(tp::screen_count(288, 216, 204, 36), 0);
-    EXPECT_GT(tp::screen_count(288, 270, 204, 36), 0);
-    const int inside = tp::screen_count(288, 216, 204, 90);
-    EXPECT_EQ(tp::screen_count(0, 0, LCD_WIDTH, LCD_HEIGHT), inside);
+    // The large font's 36 x 54 cells step by four units (48 pixels) and four lines, so no two
+    // letters share pixels: "Tarvex" from unit (20, 12), "USB" three cells in on unit row 16.
+    int letters = 0;
+    const struct {
+        int x, y, n;
+    } lines[] = {{240, 216, 6}, {384, 288, 3}};
+    for (const auto &l : lines) {
+        for (int i = 0; i < l.n; i++) {
+            const int x = l.x + 48 * i;
+            EXPECT_GT(tp::screen_count(x, l.y, 36, 54), 0) << x << "," << l.y;
+            EXPECT_EQ(tp::screen_count(x + 36, l.y, 12, 54), 0) << "gap after " << x;
+            letters += tp::screen_count(x, l.y, 36, 54);
+        }
+    }
+    EXPECT_EQ(tp::screen_count(0, 0, LCD_WIDTH, LCD_HEIGHT), letters);
 }
 
 }  // namespace

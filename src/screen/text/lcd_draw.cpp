@@ -37,5 +37,23 @@ void LCD_DrawUSBLogo(int lcd_width, int lcd_height)
     u16 w, h;
     LCD_GetStringDimensions(logo, &w, &h);
     tfp_printf("(%d, %d)- > (%d, %d)", lcd_width, lcd_height, (int)w, (int)h);
-    LCD_PrintStringXY((unsigned)((lcd_width - w) / 2), (unsigned)(lcd_height / 2 - 1), logo);
+    // Characters sit on even units, so letters three units wide would pair up and overlap
+    // and lines would run together: the logo steps by the next even size, centred on that.
+    u16 cw, ch;
+    LCD_GetCharDimensions('T', &cw, &ch);
+    const unsigned pitch = (cw + 1u) & ~1u;
+    const int text_w = (int)(w / (cw ? cw : 1)) * (int)pitch;
+    const unsigned x0 = (unsigned)(lcd_width > text_w ? (lcd_width - text_w) / 2 : 0);
+    unsigned x = x0, y = (unsigned)(lcd_height / 2 - 1);
+    for (const char *p = logo; *p; p++) {
+        if (*p == '\n') {
+            x = x0;
+            y += (ch + 1u) & ~1u;
+            continue;
+        }
+        LCD_PrintCharXY(x, y, (u8)*p);
+        x += pitch;
+    }
+    // Nothing else draws in USB mode: show it now.
+    LCD_ForceUpdate();
 }

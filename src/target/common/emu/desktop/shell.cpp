@@ -8,11 +8,13 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Window.H>
-#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,12 +103,46 @@ void update_channels(void *)
         set_field(final_fields[i], Channels[i]);
 }
 
-void close_window(Fl_Widget *, void *)
+// The question asked when the window is closed. The two answers sit in the order of the
+// toolkit's choice dialog ("Save & Exit" on the right, "Exit" beside it), but Return picks
+// the one that loses nothing, "Save & Exit", and Escape (or closing the question) goes back
+// to the transmitter: no key discards changes, only a click on "Exit" does.
+enum CloseAnswer { CLOSE_PENDING, CLOSE_CANCEL, CLOSE_SAVE, CLOSE_DISCARD };
+CloseAnswer close_answer;
+
+void answer_cb(Fl_Widget *w, void *answer)
+{
+    close_answer = (CloseAnswer)(intptr_t)answer;
+    Fl_Window *dialog = w->as_window() ? w->as_window() : w->window();
+    dialog->hide();
+}
+
+CloseAnswer ask_on_close()
 {
     char save_label[32];
     snprintf(save_label, sizeof(save_label), "%s && %s\n", "Save", "Exit");
-    const int choice = fl_choice(" ", save_label, "Exit", nullptr);
-    if (choice == 0) {
+    Fl_Window dialog(410, 103, "Tarvex KX12: close");
+    Fl_Box message(60, 25, 340, 20, " ");
+    Fl_Return_Button save(310, 70, 90, 23, save_label);
+    Fl_Button discard(210, 70, 90, 23, "Exit");
+    dialog.end();
+    save.callback(answer_cb, (void *)(intptr_t)CLOSE_SAVE);
+    discard.callback(answer_cb, (void *)(intptr_t)CLOSE_DISCARD);
+    dialog.callback(answer_cb, (void *)(intptr_t)CLOSE_CANCEL);  // Escape or the close box
+    dialog.set_modal();
+    close_answer = CLOSE_PENDING;
+    dialog.show();
+    while (dialog.shown())
+        Fl::wait();
+    return close_answer == CLOSE_PENDING ? CLOSE_CANCEL : close_answer;
+}
+
+void close_window(Fl_Widget *, void *)
+{
+    const CloseAnswer answer = ask_on_close();
+    if (answer == CLOSE_CANCEL)
+        return;
+    if (answer == CLOSE_SAVE) {
         PAGE_Test();  // let the page undo temporary changes, as the power-off path does
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+void EMU_QuietAudioLibraries();
+
 namespace {
 
 struct PaData {
@@ -65,6 +67,7 @@ extern "C" void SOUND_Init(void)
     TONE_Init(&paData.gen);
     if (paData.initialised)
         return;
+    EMU_QuietAudioLibraries();
     if (Pa_Initialize() != paNoError) {
         tfp_printf("Sound initialization failed.  Disabling sound\n");
         return;
