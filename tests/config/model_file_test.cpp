@@ -204,11 +204,11 @@ TEST_F(ConfigTest, FreshlyClearedModelWritesOnlyTheEssentials)
     const std::string text = read_file("models/model20.ini");
     EXPECT_EQ(text.find("[channel"), std::string::npos);
     EXPECT_EQ(text.find("[mixer"), std::string::npos);
-    EXPECT_NE(text.find("[gui-66x26]\nTxPower=44,0\nBattery=56,0\nModel=2,3\nBig-box=16,3,Timer1\n"),
+    EXPECT_NE(text.find("[gui-66x26]\nTxPower=34,0\nBattery=52,0\nModel=0,2\nBig-box=0,16,Timer1\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Toggle=16,7,1,2,0,GEAR\nToggle=20,7,4,5,6,MIX\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Bargraph=37,12,Ch8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Toggle=22,4,1,2,0,GEAR\nToggle=26,4,4,5,6,MIX\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bargraph=43,8,Ch8\n"), std::string::npos) << text;
 }
 
 TEST_F(ConfigTest, EveryKeyIsReadInWordsAndWrittenBackTheSame)

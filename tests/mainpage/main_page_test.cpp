@@ -27,12 +27,12 @@ TEST_F(MainPage, ShippedLayoutShowsNameTrimsBarsAndBoxes)
         EXPECT_EQ(objs().elem[i].bar.header.Type, BarGraph);
         EXPECT_EQ(objs().elem[i].bar.header.box.height, GRAPH_H);
     }
-    EXPECT_GT(lit(12, 4, VTRIM_W, VTRIM_H), 0);
-    EXPECT_GT(lit(52, 4, VTRIM_W, VTRIM_H), 0);
-    EXPECT_GT(lit(2, 23, HTRIM_W, HTRIM_H), 0);
-    EXPECT_GT(lit(42, 23, HTRIM_W, HTRIM_H), 0);
-    for (unsigned x : {16u, 28u, 40u})
-        EXPECT_GT(lit(x, 3, BOX_W, 2), 0) << "box at " << x;
+    EXPECT_GT(lit(20, 4, VTRIM_W, VTRIM_H), 0);
+    EXPECT_GT(lit(46, 4, VTRIM_W, VTRIM_H), 0);
+    EXPECT_GT(lit(0, 24, HTRIM_W, HTRIM_H), 0);
+    EXPECT_GT(lit(44, 24, HTRIM_W, HTRIM_H), 0);
+    for (auto [x, y] : {std::pair{0u, 16u}, {0u, 20u}, {50u, 6u}})
+        EXPECT_GT(lit(x, y, BOX_W, 2), 0) << "box at " << x << "," << y;
     for (unsigned i = 0; i < 24; i++)
         EXPECT_TRUE(state().created[i]) << "element " << i;
 }
