@@ -4,6 +4,8 @@
 #include "inputs.h"
 #include "screen/lcd.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr u8 TS_ENABLED = 0x01;
@@ -25,6 +27,22 @@ const struct ImageMap *select_image(enum TextSelectType type, bool pressable)
     default: idx = 10; break;
     }
     return &image_map[idx];
+}
+
+// Copies at most `chars` code points of str (and never more than the buffer) into out.
+void fit_text(char *out, size_t size, const char *str, unsigned chars)
+{
+    size_t end = 0;
+    for (unsigned n = 0; n < chars && str[end]; n++) {
+        size_t next = end + 1;
+        while ((str[next] & 0xC0) == 0x80)
+            next++;
+        if (next >= size)
+            break;
+        end = next;
+    }
+    memcpy(out, str, end);
+    out[end] = '\0';
 }
 
 guiObject_t *create_image_variant(guiTextSelect_t *select, u16 x, u16 y, enum TextSelectType type,
@@ -152,8 +170,16 @@ void GUI_DrawTextSelect(guiObject_t *obj)
         LCD_PrintCharXY((unsigned)box.x + box.width, box.y, right);
     }
     const char *str = select->ValueCB ? select->ValueCB(obj, 0, select->cb_data) : "";
-    GUI_DrawLabelHelper((u16)(box.x + 1), box.y, box.width >= 2 ? (u16)(box.width - 2) : 0, box.height, str,
-                        &select->desc, !enabled && !pressable && selected);
+    // The value is cut to what fits between the brackets, so a long one never covers the
+    // closing bracket or leaves letters outside the box for a shorter one to leave behind.
+    const bool marker = !enabled && !pressable && selected;
+    const u16 inner = box.width >= 2 ? (u16)(box.width - 2) : 0;
+    u16 cw, ch;
+    LCD_GetCharDimensions('A', &cw, &ch);
+    const unsigned fit = cw ? inner / cw - (marker && inner >= cw ? 1u : 0u) : 0;
+    char shown[64];
+    fit_text(shown, sizeof(shown), str ? str : "", fit);
+    GUI_DrawLabelHelper((u16)(box.x + 1), box.y, inner, box.height, shown, &select->desc, marker);
     LCD_SetFont(old_font);
 }
 

@@ -156,6 +156,29 @@ TEST_F(WidgetTest, SelectorShowsArrowsOrBracketsAroundItsText)
     }
 }
 
+TEST_F(WidgetTest, SelectorFitsItsValueBetweenItsBrackets)
+{
+    static std::string value;
+    const guiValueCB value_cb = [](guiObject_t *, int, void *) { return value.c_str(); };
+    guiTextSelect_t ts;
+    GUI_CreateTextSelectPlate(&ts, 11, 0, 10, 2, &plain, nullptr, value_cb, nullptr);
+    GUI_SetSelected(&ts.header);
+    fill_screen_with_x();
+    const struct {
+        const char *value, *expect;  // text columns 4..11
+    } cases[] = {
+        {"Transmitter config", "X[Tran]X"},  // cut to the four characters that fit
+        {"a", "X[a   ]X"},                  // nothing of the longer value stays
+        {"\xc2\xb0\xc2\xb0\xc2\xb0\xc2\xb0\xc2\xb0", "X[????]X"},  // cut on whole characters (four degree signs)
+    };
+    for (const auto &c : cases) {
+        value = c.value;
+        _GUI_Redraw(&ts.header);
+        GUI_RefreshScreen();
+        EXPECT_EQ(cells(0, 4, 11), c.expect) << c.value;
+    }
+}
+
 TEST(TextSelectHelper, StepsClampsAndRounds)
 {
     struct Case {

@@ -127,6 +127,14 @@ TEST_F(LayoutEditor, AddAppendsAnElementOfTheChosenType)
 {
     open({E(ELEM_BATTERY, 30, 4, 0)});
     select_value(1 + QUICKPAGE_COUNT);  // the add row
+    GUI_RefreshScreen();
+    // The selector and the Load button share the row and both read whole.
+    bool both = false;
+    for (int r = 0; r < tp::TEXT_ROWS; r++) {
+        const std::string row = tp::screen_row(r);
+        both = both || (row.find("<Add Small-box") != std::string::npos && row.find("Load") != std::string::npos);
+    }
+    EXPECT_TRUE(both) << tp::screen_text();
     press(RIGHT);
     press(RIGHT);
     press(ENTER);

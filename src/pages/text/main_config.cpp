@@ -193,6 +193,10 @@ void add_cb(guiObject_t *, void *)
 
 void load_cb(guiObject_t *, const void *) { PAGE_PushByID(PAGEID_LOADSAVE, LOAD_LAYOUT); }
 
+// Value selectors reach to the screen edge, so the longest page name ("Transmitter config")
+// fits between their brackets.
+constexpr u16 VALUE_W = 38;
+
 int row_cb(int absrow, int relrow, int y, void *)
 {
     if (relrow < 0 || relrow >= LAYOUT_ROWS_VISIBLE)
@@ -207,18 +211,19 @@ int row_cb(int absrow, int relrow, int y, void *)
                                       toggle_press_cb, data);
         else
             GUI_CreateLabelBox(&row.name.label, 2, (u16)y, 18, 2, &DEFAULT_FONT, elem_label_cb, nullptr, data);
-        GUI_CreateTextSelectPlate(&row.value, 26, (u16)y, 18, 2, &DEFAULT_FONT, delete_cb, elem_value_cb, data);
+        GUI_CreateTextSelectPlate(&row.value, 26, (u16)y, VALUE_W, 2, &DEFAULT_FONT, delete_cb, elem_value_cb, data);
         GUI_TextSelectEnablePress(&row.value, e->src == ELEM_SRC_DELETE);
         return ELEM_TYPE(*e) == ELEM_TOGGLE ? 2 : 1;
     }
     if (absrow < n + QUICKPAGE_COUNT) {
         void *q = (void *)(uintptr_t)(absrow - n);
         GUI_CreateLabelBox(&row.name.label, 2, (u16)y, 18, 2, &DEFAULT_FONT, menu_label_cb, nullptr, q);
-        GUI_CreateTextSelectPlate(&row.value, 26, (u16)y, 18, 2, &DEFAULT_FONT, nullptr, quickpage_value_cb, q);
+        GUI_CreateTextSelectPlate(&row.value, 26, (u16)y, VALUE_W, 2, &DEFAULT_FONT, nullptr, quickpage_value_cb, q);
         return 1;
     }
-    GUI_CreateTextSelectPlate(&row.value, 2, (u16)y, 22, 2, &DEFAULT_FONT, add_cb, newelem_value_cb, nullptr);
-    GUI_CreateButtonPlateText(&row.name.button, 26, (u16)y, 18, 2, &DEFAULT_FONT, nullptr, 0xFFFF, load_cb, "Load");
+    // "Add Small-box" and its brackets take 30 units: the Load button sits after them.
+    GUI_CreateTextSelectPlate(&row.value, 2, (u16)y, 40, 2, &DEFAULT_FONT, add_cb, newelem_value_cb, nullptr);
+    GUI_CreateButtonPlateText(&row.name.button, 44, (u16)y, 18, 2, &DEFAULT_FONT, nullptr, 0xFFFF, load_cb, "Load");
     return 2;
 }
 
