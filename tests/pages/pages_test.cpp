@@ -118,8 +118,11 @@ TEST_F(PagesTest, MenusListThePagesOfTheirGroupAndMode)
         PAGE_ChangeByID(c.menu, 0);
         EXPECT_EQ(row(0), PAGE_GetName(c.menu));
         for (size_t i = 0; i < c.titles.size(); i++) {
-            // The number column is two characters wide: the title covers the dot of "10.".
-            const std::string number = std::to_string(i + 1) + (i + 1 < 10 ? "." : "");
+            // A menu of ten or more entries aligns its numbers in three characters.
+            const bool wide = c.mode == MIXER_STANDARD && c.menu == PAGEID_MODELMNU;
+            std::string number = std::to_string(i + 1) + ".";
+            if (wide && i + 1 < 10)
+                number.insert(number.begin(), ' ');
             EXPECT_EQ(row((int)i + 1), number + (i == 0 ? "\x1c" : "") + c.titles[i]);
         }
         if (c.titles.size() < 12) {
@@ -134,10 +137,10 @@ TEST_F(PagesTest, StandardModelMenuEndsWithTheSharedPages)
     PAGE_PushByID(PAGEID_MODELMNU, 0);
     for (int i = 0; i < 14; i++)
         press(DOWN);
-    // The number column is two characters wide: the title covers the dot of "13.".
-    EXPECT_EQ(row(10), "13Timers");
-    EXPECT_EQ(row(11), "14Telemetry config");
-    EXPECT_EQ(row(12), "15\x1cMain page config");
+    // Two-digit numbers keep their dot, apart from the title.
+    EXPECT_EQ(row(10), "13.Timers");
+    EXPECT_EQ(row(11), "14.Telemetry config");
+    EXPECT_EQ(row(12), "15.\x1cMain page config");
 }
 
 TEST_F(PagesTest, EnterPushesAndExitReturnsOneLevelToTheRememberedEntry)
@@ -189,7 +192,7 @@ TEST_F(PagesTest, RememberedPositionBeyondAShorterMenuStartsAtTheTop)
         press(DOWN);
     for (int i = 0; i < 12; i++)
         press(UP);  // back to the 3rd entry, the list now starting there
-    ASSERT_EQ(row(1), "3.\x1c" "D/R & Exp");
+    ASSERT_EQ(row(1), " 3.\x1c" "D/R & Exp");
     press(ENTER);
     press(EXIT, LONG);
     Model.mixer_mode = MIXER_ADVANCED;

@@ -40,11 +40,15 @@ int row_cb(int absrow, int relrow, int y, void *)
     if (relrow < 0 || relrow >= MENU_ROWS || absrow < 0 || absrow >= mp.count)
         return 0;
     const u8 id = mp.entries[absrow];
-    tfp_snprintf(mp.number[relrow], (int)sizeof(mp.number[relrow]), "%d.", absrow + 1);
-    GUI_CreateLabelBox(&objs.idx[relrow], 0, (u16)y, 4, 2, &DEFAULT_FONT, nullptr, nullptr,
+    // Two-digit numbers ("13.") take three characters: such a menu moves its titles one
+    // character right and aligns the numbers, so no number runs into its title.
+    const bool wide = mp.count >= 10;
+    const u16 num_w = wide ? 6 : 4;
+    tfp_snprintf(mp.number[relrow], (int)sizeof(mp.number[relrow]), wide ? "%2d." : "%d.", absrow + 1);
+    GUI_CreateLabelBox(&objs.idx[relrow], 0, (u16)y, num_w, 2, &DEFAULT_FONT, nullptr, nullptr,
                        mp.number[relrow]);
-    GUI_CreateLabelBox(&objs.name[relrow], 4, (u16)y, 62, 2, &labelDesc, menu_name_cb, menu_press_cb,
-                       (const void *)(intptr_t)id);
+    GUI_CreateLabelBox(&objs.name[relrow], num_w, (u16)y, (u16)(66 - num_w), 2, &labelDesc, menu_name_cb,
+                       menu_press_cb, (const void *)(intptr_t)id);
     return 1;
 }
 
