@@ -137,10 +137,14 @@ TEST_F(TogglePages, PositionsCycleAndAChosenIconIsStored)
     press(ENTER);
     EXPECT_EQ(Model.pagecfg2.elem[0].extra[1], 2) << "Revert restores the icons";
 
+    // Up or Down shows the next position with its first icon selected, so Enter right away
+    // chooses that icon instead of reverting.
     GUI_SetSelected(&PAGE_Objs<toggle_page_obj>().icon[0].header);
     press(DOWN);
-    GUI_SetSelected(&PAGE_Objs<toggle_page_obj>().icon[0].header);
+    EXPECT_EQ(GUI_GetSelected(), &PAGE_Objs<toggle_page_obj>().icon[0].header);
     press(ENTER);
+    EXPECT_EQ(s.current_toggleicon, 1);
+    EXPECT_EQ(Model.pagecfg2.elem[0].extra[1], 0);
     tp::set_raw_input(INP_FMOD1, 10000);
     press(EXIT);
     ASSERT_EQ(PAGE_GetID(), PAGEID_MAINCFG);

@@ -127,7 +127,11 @@ void show_position(int p)
     const int rows = (get_toggle_icon_count() + TOGGLE_ICONS_PER_ROW - 1) / TOGGLE_ICONS_PER_ROW;
     GUI_CreateScrollable(&gui().scrollable, 14, 8, 52, 16, 4, (u8)rows, icon_row_cb, icon_getobj_cb, nullptr,
                          nullptr);
-    GUI_Select1stSelectableObj();
+    // The first icon, not "Revert": Enter right after Up or Down must choose, not undo.
+    if (rows > 0)
+        GUI_SetSelected(&gui().icon[0].header);
+    else
+        GUI_Select1stSelectableObj();
 }
 
 unsigned action_cb(u32 buttons, unsigned flags, void *)
