@@ -162,6 +162,22 @@ TEST_F(ConfigTest, ShippedModelsLoadCleanlyAndSurviveARoundTrip)
     }
 }
 
+TEST_F(ConfigTest, TheFirstModelStartsWithoutBindingAndAnotherShowsBinding)
+{
+    // Model 1 greets a first start with a usable main page; model 2 keeps the binding dialog.
+    const struct {
+        int model;
+        u8 binds;
+    } cases[] = {{1, 0}, {2, 1}};
+    for (const auto &c : cases) {
+        CONFIG_ReadModel(c.model);
+        PROTOCOL_Load(1);
+        EXPECT_EQ(Model.protocol, PROTOCOL_DEVO) << c.model;
+        EXPECT_EQ(PROTOCOL_AutoBindEnabled(), c.binds) << c.model;
+        PROTOCOL_DeInit();
+    }
+}
+
 TEST_F(ConfigTest, FreshlyClearedModelWritesOnlyTheEssentials)
 {
     CONFIG_ClearModelRecord(&Model);
