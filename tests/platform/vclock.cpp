@@ -8,6 +8,7 @@ u32 host_seconds = 1700000000u;
 }
 
 extern "C" void CLOCK_Init(void) {}
+void EMU_ClockArmed() {}  // the virtual clock runs every tick
 extern "C" u32 CLOCK_getms(void) { return virtual_ms; }
 u32 EMU_HostSeconds() { return host_seconds + virtual_ms / 1000; }
 

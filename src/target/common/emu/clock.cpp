@@ -11,7 +11,44 @@ u16 (*volatile timer_callback)(void);
 
 inline bool reached(u32 now, u32 deadline) { return (s32)(now - deadline) >= 0; }
 
+// Read by the tick source without stopping the main context, which may be arming a slot
+// at the same moment: one load each, the worst outcome a decision one tick late.
+inline u32 load(const volatile u32 &v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
+inline u8 load(const volatile u8 &v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
+
+struct EmuClockStats clock_stats;
+
 }  // namespace
+
+bool EMU_ClockWorkDue(u32 now)
+{
+    const u8 enabled = load(timer_enable);
+    if ((enabled & (1 << TIMER_ENABLE)) && timer_callback && reached(now, load(msec_cbtime[TIMER_ENABLE])))
+        return true;
+    if ((enabled & (1 << MEDIUM_PRIORITY)) && reached(now, load(msec_cbtime[MEDIUM_PRIORITY])))
+        return true;
+    return (enabled & (1 << LOW_PRIORITY)) && reached(now, load(msec_cbtime[LOW_PRIORITY]));
+}
+
+u32 EMU_ClockNextDeadline(u32 now)
+{
+    u32 next = now + 100;  // nothing armed: look again a little later
+    const u8 enabled = load(timer_enable);
+    const auto earlier = [&](int slot) {
+        const u32 d = load(msec_cbtime[slot]);
+        if ((s32)(d - next) < 0)
+            next = d;
+    };
+    if ((enabled & (1 << TIMER_ENABLE)) && timer_callback)
+        earlier(TIMER_ENABLE);
+    if (enabled & (1 << MEDIUM_PRIORITY))
+        earlier(MEDIUM_PRIORITY);
+    if (enabled & (1 << LOW_PRIORITY))
+        earlier(LOW_PRIORITY);
+    return next;
+}
+
+const struct EmuClockStats &EMU_ClockStats() { return clock_stats; }
 
 extern "C" void CLOCK_SetMsecCallback(int cb, u32 msec)
 {
@@ -19,6 +56,7 @@ extern "C" void CLOCK_SetMsecCallback(int cb, u32 msec)
         return;
     msec_cbtime[cb] = CLOCK_getms() + msec;
     timer_enable = timer_enable | (u8)(1 << cb);
+    EMU_ClockArmed();
 }
 
 extern "C" void CLOCK_ClearMsecCallback(int cb)
@@ -34,6 +72,7 @@ extern "C" void CLOCK_StartTimer(unsigned us, u16 (*cb)(void))
     timer_callback = cb;
     msec_cbtime[TIMER_ENABLE] = CLOCK_getms() + us;
     timer_enable = timer_enable | (u8)(1 << TIMER_ENABLE);
+    EMU_ClockArmed();
 }
 
 extern "C" void CLOCK_StopTimer(void) { timer_enable = timer_enable & (u8)~(1 << TIMER_ENABLE); }
@@ -49,6 +88,12 @@ extern "C" void ALARMhandler(void)
             msec_cbtime[TIMER_ENABLE] = msec_cbtime[TIMER_ENABLE] + next;
     }
     if ((timer_enable & (1 << MEDIUM_PRIORITY)) && reached(now, msec_cbtime[MEDIUM_PRIORITY])) {
+        const u32 late = now - msec_cbtime[MEDIUM_PRIORITY];
+        clock_stats.mixer_passes++;
+        if (late >= 5)
+            clock_stats.mixer_behind++;  // a whole period or more behind its deadline
+        if (late > clock_stats.mixer_max_late_ms)
+            clock_stats.mixer_max_late_ms = late;
         medium_priority_cb();
         PRIORITY_Set(1 << MEDIUM_PRIORITY);
         msec_cbtime[MEDIUM_PRIORITY] = msec_cbtime[MEDIUM_PRIORITY] + 5;

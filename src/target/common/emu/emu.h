@@ -55,9 +55,47 @@ void set_stick_positions();
 u8 *EMU_Resample(const u8 *src, int w1, int h1, int src_pixel_stride, int src_row_stride,
                  u8 *dst, int w2, int h2, int dst_pixel_stride, int dst_row_stride, int channels);
 
+// Whether a tick at `now` (ms) has clock-context work: a due protocol callback, mixer period or
+// housekeeping period. The tick source parks the main context only for such ticks.
+bool EMU_ClockWorkDue(u32 now);
+// The earliest armed deadline (ms), or a little after `now` when nothing is armed; the tick
+// source sleeps until then.
+u32 EMU_ClockNextDeadline(u32 now);
+// Called when the main context arms a slot or the protocol timer, so a tick source that
+// sleeps until the next deadline looks again.
+void EMU_ClockArmed();
+// Mixer periods served, and how far behind their deadlines they ran.
+struct EmuClockStats {
+    u32 mixer_passes;       // mixer periods run
+    u32 mixer_behind;       // periods run a whole period (5 ms) or more after their deadline
+    u32 mixer_max_late_ms;  // the latest one
+};
+const struct EmuClockStats &EMU_ClockStats();
+
 // Desktop clock only: deadline (monotonic ns) of the tick being served and how long parking
 // the main thread took; read from the clock context by the tick benchmark.
 void EMU_CurrentTickTiming(u64 *deadline_ns, u64 *park_ns);
+
+// Desktop clock only: the main context's hand-over around the window's event wait.
+// EMU_EnterIdle: the main thread is about to block in the event wait, where the tick thread may
+// run the clock context in its place (false inside a guarded window callback: stay running).
+// EMU_LeaveIdle: back from the wait; returns once the clock context is not running.
+bool EMU_EnterIdle();
+void EMU_LeaveIdle();
+// Whether an idle main loop has to make a pass for the priority bits now set.
+bool EMU_MainLoopHasWork();
+// A descriptor that becomes readable when the clock context set priority bits while the main
+// thread was idle, and its reset.
+int EMU_WakeFd();
+void EMU_DrainWake();
+// Held by window callbacks that touch firmware state during the event wait.
+struct EMU_MainContextGuard {
+    EMU_MainContextGuard();
+    ~EMU_MainContextGuard();
+    EMU_MainContextGuard(const EMU_MainContextGuard &) = delete;
+    EMU_MainContextGuard &operator=(const EMU_MainContextGuard &) = delete;
+    bool taken = false;
+};
 
 // Sets up the fonts and the mapped graphics window of the screen layer.
 void _lcd_init();

@@ -62,6 +62,7 @@ bool shell_open;
 
 int mywin::handle(int event)
 {
+    EMU_MainContextGuard main_context;  // key and touch state is read by the mixer
     switch (event) {
     case FL_PUSH:
     case FL_DRAG:
@@ -85,23 +86,44 @@ int mywin::handle(int event)
     }
 }
 
-void set_field(Fl_Output *field, s32 value)
+// The value panel is refreshed ten times a second, and only the fields whose value changed
+// are formatted again.
+constexpr double PANEL_PERIOD_S = 0.1;
+s32 shown_raw[INPUT_COUNT];
+s32 shown_final[OUTPUT_CHANNEL_COUNT];
+bool panel_filled;
+
+void set_field(Fl_Output *field, s32 value, s32 *shown)
 {
+    if (panel_filled && *shown == value)
+        return;
+    *shown = value;
     char text[32];
     snprintf(text, sizeof(text), "%6.2f%%", value * 100.0 / 10000.0);
-    if (!field->value() || strcmp(field->value(), text) != 0)
-        field->value(text);
+    field->value(text);
 }
 
-void update_channels(void *)
+void update_channels()
 {
     if (!shell_open)
         return;
+    EMU_MainContextGuard main_context;  // the mixer writes the channels
     for (int i = 0; i < INPUT_COUNT; i++)
-        set_field(raw_fields[i], CHAN_ReadInput(i + 1));
+        set_field(raw_fields[i], CHAN_ReadInput(i + 1), &shown_raw[i]);
     for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
-        set_field(final_fields[i], Channels[i]);
+        set_field(final_fields[i], Channels[i], &shown_final[i]);
+    panel_filled = true;
 }
+
+void panel_timer(void *)
+{
+    update_channels();
+    Fl::repeat_timeout(PANEL_PERIOD_S, panel_timer);
+}
+
+// The clock context set priority bits while the main thread waited: the wait has ended,
+// which is all the main loop needs.
+void wake_cb(int, void *) { EMU_DrainWake(); }
 
 // The question asked when the window is closed. The two answers sit in the order of the
 // toolkit's choice dialog ("Save & Exit" on the right, "Exit" beside it), but Return picks
@@ -139,6 +161,7 @@ CloseAnswer ask_on_close()
 
 void close_window(Fl_Widget *, void *)
 {
+    EMU_MainContextGuard main_context;  // saving reads the records the clock context uses
     const CloseAnswer answer = ask_on_close();
     if (answer == CLOSE_CANCEL)
         return;
@@ -194,7 +217,9 @@ extern "C" void LCD_Init(void)
     main_window->show();
     main_window->callback(close_window);
     shell_open = true;
-    Fl::add_check(update_channels, nullptr);
+    update_channels();
+    Fl::add_timeout(PANEL_PERIOD_S, panel_timer);
+    Fl::add_fd(EMU_WakeFd(), FL_READ, wake_cb);
     Fl::check();
     gui.last_redraw = CLOCK_getms();
     gui.init = 1;
@@ -224,10 +249,19 @@ extern "C" int PWR_CheckPowerSwitch(void)
 
 extern "C" void PWR_Sleep(void)
 {
-    if (shell_open)
-        Fl::wait(0.1);
-    else
+    if (!shell_open) {
         _usleep(1000);
+        return;
+    }
+    // While the main thread waits for events the tick thread serves the clock context in its
+    // place, and ends the wait once the main loop has something to do.
+    if (EMU_EnterIdle()) {
+        if (!EMU_MainLoopHasWork())
+            Fl::wait(0.1);
+        EMU_LeaveIdle();
+    } else {
+        Fl::wait(0.1);
+    }
 }
 
 extern "C" void PWR_Shutdown(void) { exit(0); }
