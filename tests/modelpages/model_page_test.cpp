@@ -301,3 +301,93 @@ TEST_F(ModelSetup, VideoChangesAreStoredInTheModel)
 
 }  // namespace
 }  // namespace modeltest
+
+namespace modeltest {
+namespace {
+
+// A protocol of the tests: one numeric option with small and large steps, one choice.
+const char *const scripted_opts[] = {"Center PW", "1000", "1800", "3276810", nullptr,
+                                     "Mode",      "Slow", "Fast", nullptr,   nullptr};
+int set_options_calls;
+uintptr_t scripted_cmds(enum ProtoCmds cmd)
+{
+    switch (cmd) {
+    case PROTOCMD_GETOPTIONS:
+        // Repairs an out-of-range value, as protocols do.
+        if (Model.proto_opts[0] < 1000)
+            Model.proto_opts[0] = 1500;
+        return (uintptr_t)scripted_opts;
+    case PROTOCMD_SETOPTIONS: set_options_calls++; return 0;
+    case PROTOCMD_NUMCHAN:
+    case PROTOCMD_DEFAULT_NUMCHAN: return 6;
+    default: return 0;
+    }
+}
+
+class ProtocolOptions : public ModelPageTest {
+  protected:
+    void SetUp() override
+    {
+        ModelPageTest::SetUp();
+        PROTOCOL_OverrideEntry(PROTOCOL_PPM, scripted_cmds);
+        set_options_calls = 0;
+        Model.protocol = PROTOCOL_PPM;
+        PROTOCOL_Load(1);
+        open(PAGEID_PROTOCFG);
+    }
+    void TearDown() override
+    {
+        PROTOCOL_OverrideEntry(PROTOCOL_PPM, nullptr);
+        ModelPageTest::TearDown();
+    }
+    static void select(int row)
+    {
+        select_row(&PAGE_Objs<union model_page_obj>().sub.scrollable, row);
+    }
+};
+
+TEST_F(ProtocolOptions, NumbersStepByTheirStepsAndChoicesByTheirTexts)
+{
+    EXPECT_EQ(tp::screen_row(0).rfind("PPM", 0), 0u);
+    EXPECT_NE(tp::screen_row(1).find("Center PW"), std::string::npos);
+    EXPECT_NE(tp::screen_row(1).find("1500"), std::string::npos) << tp::screen_row(1);
+    EXPECT_NE(tp::screen_row(2).find("Slow"), std::string::npos);
+    select(0);
+    press(RIGHT);
+    EXPECT_EQ(Model.proto_opts[0], 1510);
+    press(LEFT, 550);  // one long step
+    EXPECT_EQ(Model.proto_opts[0], 1460);
+    EXPECT_EQ(set_options_calls, 2) << "every change reaches the protocol";
+    Model.proto_opts[0] = 1800;
+    press(RIGHT);
+    EXPECT_EQ(Model.proto_opts[0], 1800);
+    EXPECT_EQ(set_options_calls, 2) << "no change at the end of the range";
+    select(1);
+    press(RIGHT);
+    EXPECT_EQ(Model.proto_opts[1], 1);
+    GUI_RefreshScreen();
+    EXPECT_NE(tp::screen_row(2).find("Fast"), std::string::npos);
+    press(RIGHT);
+    EXPECT_EQ(Model.proto_opts[1], 1);
+    EXPECT_EQ(set_options_calls, 3);
+}
+
+TEST_F(ModelPageTest, ThePagesOpenFromTheMenus)
+{
+    PAGE_PushByID(PAGEID_MENU, 0);
+    press(ENTER);  // "Model menu"
+    press(ENTER);  // "Model setup"
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    press(EXIT);
+    press(EXIT);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MENU);
+    press(DOWN);
+    press(ENTER);  // "Transmitter menu"
+    press(ENTER);  // "Transmitter config"
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
+    GUI_RefreshScreen();
+    EXPECT_EQ(tp::screen_row(0).rfind("Configure", 0), 0u);
+}
+
+}  // namespace
+}  // namespace modeltest

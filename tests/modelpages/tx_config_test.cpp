@@ -203,9 +203,9 @@ class Calibration : public TxConfig {
     }
     static std::function<void()> key(u32 mask) { return [mask] { tp::set_buttons(mask); }; }
     static std::function<void()> record(CalibScript &s) { return [&s] { s.screens.push_back(tp::screen_text()); }; }
-    static std::function<void()> sticks(std::initializer_list<s32> v)
+    static std::function<void()> sticks(std::initializer_list<s32> values)
     {
-        return [v] {
+        return [v = std::vector<s32>(values)] {
             int i = 1;
             for (s32 x : v)
                 tp::set_raw_input(i++, x);
