@@ -167,6 +167,7 @@ TEST_F(ModelSetup, FixedIdStartsFromTheProtocolsIdAndExitKeepsTheOldOne)
     snprintf(expect, sizeof(expect), "%u", (unsigned)current);
     EXPECT_TRUE(on_screen(expect)) << "prefilled with the id in use: " << expect << "\n" << tp::screen_text();
     keys({EXIT});
+    EXPECT_FALSE(PAGE_GetModal()) << "the keyboard is closed";
     EXPECT_EQ(Model.fixed_id, 0u);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
     EXPECT_TRUE(on_screen("None"));
@@ -387,6 +388,27 @@ TEST_F(ModelPageTest, ThePagesOpenFromTheMenus)
     EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
     GUI_RefreshScreen();
     EXPECT_EQ(tp::screen_row(0).rfind("Configure", 0), 0u);
+}
+
+}  // namespace
+}  // namespace modeltest
+
+namespace modeltest {
+namespace {
+
+TEST_F(ModelPageTest, DoneOnTheKeyboardKeepsANameLongerThanItTakes)
+{
+    // Names from files may hold 22 characters; the keyboard adds no more than 20.
+    strlcpy(Model.name, "Twenty-two characters!", sizeof(Model.name));
+    open(PAGEID_MODEL);
+    select_row(&PAGE_Objs<union model_page_obj>().setup.scrollable, MODELROW_NAME);
+    press(ENTER);
+    press(ENTER);  // 'q' is refused at the length limit
+    for (u32 b : {DOWN, DOWN, DOWN, RIGHT, RIGHT, ENTER})  // DONE
+        press(b);
+    EXPECT_FALSE(PAGE_GetModal()) << "the keyboard is closed";
+    EXPECT_STREQ(Model.name, "Twenty-two characters!");
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
 }
 
 }  // namespace

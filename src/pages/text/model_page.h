@@ -10,7 +10,7 @@
 #define MODEL_PAGE_ROWS 12      // rows of 2 units in the 24-unit list
 #define MODEL_ICONSTR_LEN 24    // same bound as the model's icon field
 #define MODEL_FIXEDID_LEN 11    // "None", or a u32 in decimal, and the end
-#define MODEL_NAME_EDIT_LEN 21  // the keyboard takes at most 20 characters
+#define MODEL_NAME_EDIT_LEN 24  // a whole name; the keyboard lets it grow to 20 characters
 #define MODEL_ROWTEXT_LEN 40    // "255: " + a 22-character name + " (unsaved)"
 
 // Model setup rows.
