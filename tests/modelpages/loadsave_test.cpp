@@ -137,6 +137,18 @@ TEST_F(LoadSave, IconsArePreviewedAndChosen)
     EXPECT_STREQ(Model.icon, "");
 }
 
+TEST_F(LoadSave, AnIconNameCutByTheListingIsLeftOut)
+{
+    std::filesystem::copy_file("modelico/heli.pbm", "modelico/longer_than_83.pbm");
+    std::filesystem::copy_file("modelico/heli.pbm", "modelico/glider01.pbm.old");
+    std::filesystem::copy_file("modelico/heli.pbm", "modelico/glider02.pbm");
+    open_list(LOAD_ICON);
+    EXPECT_EQ(PAGE_State<model_page>().total_items, 5) << "Default, heli, plane, multi, glider02";
+    EXPECT_TRUE(on_screen("glider02"));
+    EXPECT_FALSE(on_screen("glider01")) << tp::screen_text();
+    EXPECT_FALSE(on_screen("longer")) << tp::screen_text();
+}
+
 TEST_F(LoadSave, LayoutsComeFromLayoutFilesAndModels)
 {
     open(PAGEID_MAINCFG);

@@ -57,11 +57,20 @@ bool has_ext(const char *file, const char *ext)
 // An icon whose path would not fit the icon field is left out, never cut to another name.
 bool icon_fits(const char *file) { return strlen("modelico/") + strlen(file) < MODEL_ICONSTR_LEN; }
 
+// The directory listing gives names cut to 8.3 length: a cut name that no longer names a
+// file is left out.
+bool whole_name(const char *dir, const char *file)
+{
+    char path[40];
+    tfp_snprintf(path, sizeof(path), "%s/%s", dir, file);
+    return fexists(path) != 0;
+}
+
 bool listed(const char *dir, const char *file)
 {
     if (strcmp(dir, "modelico") == 0)
-        return has_ext(file, ".pbm") && icon_fits(file);
-    return has_ext(file, ".ini");
+        return has_ext(file, ".pbm") && icon_fits(file) && whole_name(dir, file);
+    return has_ext(file, ".ini") && whole_name(dir, file);
 }
 
 // The idx-th (0-based) listed file of dir into out; with idx < 0 only counts them.
