@@ -2,6 +2,7 @@
 // name and the fixed id, trainer input, model type and mixer mode.
 #include "fixture.h"
 
+#include "mixer_standard.h"
 #include "pages/text/model_page.h"
 
 namespace modeltest {
@@ -409,6 +410,40 @@ TEST_F(ModelPageTest, DoneOnTheKeyboardKeepsANameLongerThanItTakes)
     EXPECT_FALSE(PAGE_GetModal()) << "the keyboard is closed";
     EXPECT_STREQ(Model.name, "Twenty-two characters!");
     EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+}
+
+}  // namespace
+}  // namespace modeltest
+
+namespace modeltest {
+namespace {
+
+TEST_F(ModelPageTest, StandardModeForAValidHeliAndThroughTheResetDialog)
+{
+    CONFIG_ReadModel(2);  // "Heli 450": a heli with ordinary mixers
+    open(PAGEID_MODEL);
+    guiScrollable_t *list = &PAGE_Objs<union model_page_obj>().setup.scrollable;
+    select_row(list, MODELROW_MIXERMODE);
+    press(RIGHT);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    pass();
+    press(DOWN);   // from Cancel to Ok
+    press(ENTER);  // Ok: reset for the standard mixer
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
+    EXPECT_TRUE(STDMIXER_ValidateTraditionModel());
+    pass();
+    EXPECT_NE(tp::screen_row(1 + MODELROW_MIXERMODE).find("Standard"), std::string::npos)
+        << tp::screen_row(1 + MODELROW_MIXERMODE);
+
+    // Back to advanced and again to standard: now valid, no dialog.
+    select_row(list, MODELROW_MIXERMODE);
+    press(LEFT);
+    EXPECT_EQ(Model.mixer_mode, MIXER_ADVANCED);
+    press(RIGHT);
+    EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_STREQ(Model.name, "Heli 450");
 }
 
 }  // namespace
