@@ -24,6 +24,9 @@ long long num(const char *value) { return strtoll(value, nullptr, 10); }
 long long clamp(long long v, long long lo, long long hi) { return v < lo ? lo : v > hi ? hi : v; }
 u8 as_u8(const char *value) { return (u8)clamp(num(value), 0, UINT8_MAX); }
 u16 as_u16(const char *value) { return (u16)clamp(num(value), 0, UINT16_MAX); }
+// Calibration readings are signed and kept bit for bit in their 16-bit fields: the file
+// holds the reading ("-9800"); an older file's unsigned spelling ("55736") reads the same.
+u16 as_reading(const char *value) { return (u16)clamp(num(value), INT16_MIN, UINT16_MAX); }
 u32 as_u32(const char *value) { return (u32)(unsigned long long)num(value); }
 
 bool is(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
@@ -85,11 +88,11 @@ int calibration_key(const char *section, const char *name, const char *value)
     }
     struct StickCalibration *cal = &Transmitter.calibration[n - 1];
     if (is(name, "max"))
-        cal->max = as_u16(value);
+        cal->max = as_reading(value);
     else if (is(name, "min"))
-        cal->min = as_u16(value);
+        cal->min = as_reading(value);
     else if (is(name, "zero"))
-        cal->zero = as_u16(value);
+        cal->zero = as_reading(value);
     else
         return -1;
     return 1;
@@ -157,9 +160,9 @@ void write_tx(FILE *fh)
     tfp_fprintf(fh, "%s=%d\n", "splash_delay", t.splash_delay);
     for (int i = 0; i < CALIBRATION_COUNT; i++) {
         tfp_fprintf(fh, "[%s%d]\n", "calibrate", i + 1);
-        tfp_fprintf(fh, "  %s=%d\n", "max", t.calibration[i].max);
-        tfp_fprintf(fh, "  %s=%d\n", "min", t.calibration[i].min);
-        tfp_fprintf(fh, "  %s=%d\n", "zero", t.calibration[i].zero);
+        tfp_fprintf(fh, "  %s=%d\n", "max", (s16)t.calibration[i].max);
+        tfp_fprintf(fh, "  %s=%d\n", "min", (s16)t.calibration[i].min);
+        tfp_fprintf(fh, "  %s=%d\n", "zero", (s16)t.calibration[i].zero);
     }
     tfp_fprintf(fh, "[%s]\n", "autodimmer");
     tfp_fprintf(fh, "%s=%u\n", "timer", (unsigned)t.auto_dimmer.timer);

@@ -25,6 +25,7 @@ bool shutdown_armed;
 jmp_buf shutdown_jmp;
 u32 run_deadline;
 bool run_timed_out;
+void (*idle_hook)();
 
 }  // namespace
 
@@ -56,6 +57,8 @@ extern "C" int PWR_CheckPowerSwitch(void)
 extern "C" void PWR_Sleep(void)
 {
     tp::advance_ms(1);
+    if (idle_hook)
+        idle_hook();
     if (shutdown_armed && (s32)(tp::now_ms() - run_deadline) >= 0) {
         run_timed_out = true;
         longjmp(shutdown_jmp, 1);
@@ -96,6 +99,7 @@ void power_off_at(u32 ms)
     power_off_time = ms;
 }
 void set_voltage(unsigned mv) { voltage = mv; }
+void set_idle_hook(void (*hook)()) { idle_hook = hook; }
 std::string console() { return console_text; }
 void clear_console() { console_text.clear(); }
 
@@ -138,6 +142,7 @@ void reset()
     power_off = false;
     power_off_scheduled = false;
     voltage = 10600;
+    idle_hook = nullptr;
     console_text.clear();
     sim::reset();
 }

@@ -20,6 +20,9 @@ void set_raw_input(int channel, s32 value);  // inputs 1..22
 void set_power_off(bool off);
 void power_off_at(u32 ms);  // the power switch turns off once virtual time reaches ms
 void set_voltage(unsigned mv);
+// Called after every idle tick of PWR_Sleep (nullptr for none): scripts what happens while
+// the firmware runs a loop of its own, such as the calibration page.
+void set_idle_hook(void (*hook)());
 
 // Console output captured from printstr.
 std::string console();
