@@ -14,6 +14,7 @@ class ModelSetup : public ModelPageTest {
     void SetUp() override
     {
         ModelPageTest::SetUp();
+        Model.fixed_id = 0;  // these cases edit a model that binds without a fixed id
         open(PAGEID_MODEL);
     }
     // Types keys on the keyboard: each entry is a navigation (Left/Right/Up/Down) or Enter.
