@@ -57,6 +57,9 @@ unsigned PWR_ReadVoltage(void);
 void LCD_Init(void);
 void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir);
 void LCD_DrawPixel(unsigned color);
+// Paints `count` pixels of one colour, exactly as `count` calls of LCD_DrawPixel would, a row
+// at a time: the bulk form that fills and text rows use.
+void LCD_DrawPixelRun(unsigned color, unsigned count);
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color);
 void LCD_DrawStop(void);
 void LCD_ForceUpdate(void);

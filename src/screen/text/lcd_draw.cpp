@@ -4,8 +4,7 @@
 void LCD_Clear(unsigned)
 {
     LCD_DrawStart(0, 0, LCD_WIDTH - 1, LCD_HEIGHT - 1, DRAW_NWSE);
-    for (unsigned i = 0; i < LCD_WIDTH * LCD_HEIGHT; i++)
-        LCD_DrawPixel(0);
+    LCD_DrawPixelRun(0, LCD_WIDTH * LCD_HEIGHT);
     LCD_DrawStop();
 }
 

@@ -90,14 +90,27 @@ void LCD_PrintCharXY(unsigned x, unsigned y, u32 c)
     const unsigned w = ox + cell_w > LCD_WIDTH ? LCD_WIDTH - ox : cell_w;
     const unsigned h = oy + cell_h > LCD_HEIGHT ? LCD_HEIGHT - oy : cell_h;
 
-    // One pass over the cell: the glyph's set bits in the text colour, the rest cleared.
+    // One pass over the cell, row by row in runs of one colour: the glyph's set bits in the
+    // text colour, the rest cleared.
     LCD_DrawStart(ox, oy, ox + w - 1, oy + h - 1, DRAW_NWSE);
+    const unsigned cols = glyph_w < w ? glyph_w : w;
     for (unsigned row = 0; row < h; row++) {
-        const unsigned byte = row / 8, bit = row % 8;
-        for (unsigned col = 0; col < w; col++) {
-            const bool set = col < glyph_w && row < f.height && (glyph[col * col_bytes + byte] >> bit) & 1;
-            LCD_DrawPixel(set ? cur_str.color : 0);
+        if (row >= f.height) {
+            LCD_DrawPixelRun(0, w);
+            continue;
         }
+        const unsigned byte = row / 8, bit = row % 8;
+        unsigned col = 0;
+        while (col < cols) {
+            const bool set = (glyph[col * col_bytes + byte] >> bit) & 1;
+            unsigned end = col + 1;
+            while (end < cols && (bool)((glyph[end * col_bytes + byte] >> bit) & 1) == set)
+                end++;
+            LCD_DrawPixelRun(set ? cur_str.color : 0, end - col);
+            col = end;
+        }
+        if (cols < w)
+            LCD_DrawPixelRun(0, w - cols);
     }
     LCD_DrawStop();
 }

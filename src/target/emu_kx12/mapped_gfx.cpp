@@ -44,10 +44,21 @@ void DrawMappedChar(int pos, const u8 *data)
         w = LCD_WIDTH - ox;
     if (oy + h > LCD_HEIGHT)
         h = LCD_HEIGHT - oy;
+    // Row by row in runs of one colour; each cell pixel is m screen pixels wide.
     LCD_DrawStart(ox, oy, ox + w - 1, oy + h - 1, DRAW_NWSE);
-    for (unsigned row = 0; row < h; row++)
-        for (unsigned col = 0; col < w; col++)
-            LCD_DrawPixel(cell_bit(data, col / m, row / m) ? 1 : 0);
+    for (unsigned row = 0; row < h; row++) {
+        unsigned col = 0;
+        while (col < w) {
+            const bool set = cell_bit(data, col / m, row / m);
+            unsigned end = (col / m + 1) * m;
+            while (end < w && cell_bit(data, end / m, row / m) == set)
+                end += m;
+            if (end > w)
+                end = w;
+            LCD_DrawPixelRun(set ? 1 : 0, end - col);
+            col = end;
+        }
+    }
     LCD_DrawStop();
 }
 

@@ -76,6 +76,14 @@ const struct EmuClockStats &EMU_ClockStats();
 // the main thread took; read from the clock context by the tick benchmark.
 void EMU_CurrentTickTiming(u64 *deadline_ns, u64 *park_ns);
 
+// Halves the region (x, y, w, h) of the target: each target pixel the rounded mean of its
+// 2 x 2 source block. The source must hold the doubled region.
+void EMU_HalveRegion(const u8 *src, int src_pixel_stride, int src_row_stride, u8 *dst, int dst_pixel_stride,
+                     int dst_row_stride, int channels, int x, int y, int w, int h);
+// The part of the screen drawn since the last call (pixels, inclusive), and its reset;
+// false when nothing was drawn.
+bool EMU_TakeDirtyRect(int *x0, int *y0, int *x1, int *y1);
+
 // Desktop clock only: the main context's hand-over around the window's event wait.
 // EMU_EnterIdle: the main thread is about to block in the event wait, where the tick thread may
 // run the clock context in its place (false inside a guarded window callback: stay running).

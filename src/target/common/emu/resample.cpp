@@ -54,6 +54,23 @@ u32 resample_line(const u32 *in, int n_in, int in_step, u32 *out, int n_out, int
 
 }  // namespace
 
+void EMU_HalveRegion(const u8 *src, int src_pixel_stride, int src_row_stride, u8 *dst, int dst_pixel_stride,
+                     int dst_row_stride, int channels, int x, int y, int w, int h)
+{
+    for (int row = y; row < y + h; row++) {
+        const u8 *a = src + (long)(2 * row) * src_row_stride + (long)(2 * x) * src_pixel_stride;
+        const u8 *b = a + src_row_stride;
+        u8 *out = dst + (long)row * dst_row_stride + (long)x * dst_pixel_stride;
+        for (int col = 0; col < w; col++) {
+            for (int c = 0; c < channels; c++)
+                out[c] = (u8)((a[c] + a[c + src_pixel_stride] + b[c] + b[c + src_pixel_stride] + 2) >> 2);
+            a += 2 * src_pixel_stride;
+            b += 2 * src_pixel_stride;
+            out += dst_pixel_stride;
+        }
+    }
+}
+
 u8 *EMU_Resample(const u8 *src, int w1, int h1, int sps, int srs, u8 *dst, int w2, int h2, int dps, int drs,
                  int channels)
 {
@@ -72,6 +89,12 @@ u8 *EMU_Resample(const u8 *src, int w1, int h1, int sps, int srs, u8 *dst, int w
         dps = channels;
     if (!drs)
         drs = w2 * dps;
+    // Exact halving, the window's case: each target pixel is its 2 x 2 block's rounded mean,
+    // which is what the general area average gives for it.
+    if (w1 == 2 * w2 && h1 == 2 * h2) {
+        EMU_HalveRegion(src, sps, srs, dst, dps, drs, channels, 0, 0, w2, h2);
+        return dst;
+    }
 
     std::vector<u32> in((size_t)w1 * h1), mid, out((size_t)w2 * h2);
     for (int c = 0; c < channels; c++) {

@@ -32,6 +32,8 @@ constexpr int BOX_H = LCD_HEIGHT / 2;
 
 u8 scaled_img[BOX_W * BOX_H * 3];
 
+// The screen shown halved. Only the part drawn since the last paint is resampled and
+// repainted: LCD_ForceUpdate damages that part, and draw() works within the clip it gets.
 class image_box : public Fl_Box {
   public:
     image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
@@ -39,8 +41,13 @@ class image_box : public Fl_Box {
     {
         const int bw = w() > BOX_W ? BOX_W : w();
         const int bh = h() > BOX_H ? BOX_H : h();
-        EMU_Resample(emu_image, LCD_WIDTH, LCD_HEIGHT, 3, LCD_WIDTH * 3, scaled_img, bw, bh, 3, bw * 3, 3);
-        fl_draw_image(scaled_img, x(), y(), bw, bh, 3, 0);
+        int cx, cy, cw, ch;
+        fl_clip_box(x(), y(), bw, bh, cx, cy, cw, ch);
+        if (cw <= 0 || ch <= 0)
+            return;
+        const int rx = cx - x(), ry = cy - y();
+        EMU_HalveRegion(emu_image, 3, LCD_WIDTH * 3, scaled_img, 3, BOX_W * 3, 3, rx, ry, cw, ch);
+        fl_draw_image(scaled_img + ((long)ry * BOX_W + rx) * 3, cx, cy, cw, ch, 3, BOX_W * 3);
     }
 };
 
@@ -175,12 +182,19 @@ void close_window(Fl_Widget *, void *)
 
 }  // namespace
 
+// Drawing opens a pixel window for every character, and each lets the window system run:
+// at most every 20 ms, so a long redraw stays responsive without paying for it per glyph.
 void EMU_PumpEvents()
 {
-    if (shell_open) {
-        Fl::check();
-        Fl::flush();
-    }
+    static u32 last_pump;
+    if (!shell_open)
+        return;
+    const u32 now = CLOCK_getms();
+    if ((s32)(now - last_pump) < 20)
+        return;
+    last_pump = now;
+    Fl::check();
+    Fl::flush();
 }
 
 bool EMU_ShellIsOpen() { return shell_open; }
@@ -230,8 +244,12 @@ extern "C" void LCD_ForceUpdate(void)
 {
     if (emu_screen_changed) {
         emu_screen_changed = false;
-        if (image)
-            image->redraw();
+        int x0, y0, x1, y1;
+        if (image && EMU_TakeDirtyRect(&x0, &y0, &x1, &y1)) {
+            // Screen pixels to the halved box, rounded outwards.
+            const int bx = x0 / 2, by = y0 / 2;
+            image->damage(FL_DAMAGE_USER1, image->x() + bx, image->y() + by, x1 / 2 - bx + 1, y1 / 2 - by + 1);
+        }
         Fl::check();
     }
 }
