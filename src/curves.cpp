@@ -2,6 +2,8 @@
 // so a graph shows exactly what the mixer applies.
 #include "curves.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr s32 FULL = CHANNEL_FULL_SCALE;
@@ -82,29 +84,42 @@ s32 tangent(const Curve *curve, unsigned n, unsigned i)
     return m;
 }
 
-s32 hermite(s32 x, const Curve *curve, unsigned n)
+// The Hermite blend on segment i, with the tangents m0 and m1 at its ends.
+s32 hermite_segment(s32 x, const Curve *curve, unsigned n, unsigned i, s32 m0, s32 m1)
 {
     const s32 step = 2 * FULL / (s32)(n - 1);
-    for (unsigned i = 0; i < n - 1; i++) {
-        const s32 x0 = (s32)i * step - FULL;
-        const s32 x1 = i == n - 2 ? FULL : x0 + step;
-        if (x < x0 || x > x1)
-            continue;
-        const s32 y0 = curve->points[i] * 100;
-        const s32 y1 = curve->points[i + 1] * 100;
-        const s32 m0 = tangent(curve, n, i);
-        const s32 m1 = tangent(curve, n, i + 1);
-        const s32 d = x1 - x0;
-        const s32 t = (x - x0) * 1024 / d;
-        const s32 t2 = t * t / 1024;
-        const s32 t3 = t2 * t / 1024;
-        const s32 h00 = 2 * t3 - 3 * t2 + 1024;
-        const s32 h10 = t3 - 2 * t2 + t;
-        const s32 h01 = 3 * t2 - 2 * t3;
-        const s32 h11 = t3 - t2;
-        return (y0 * h00 + (m0 * h10 / 1024) * d + (m1 * h11 / 1024) * d + y1 * h01) / 1024;
-    }
-    return 0;
+    const s32 x0 = (s32)i * step - FULL;
+    const s32 x1 = i == n - 2 ? FULL : x0 + step;
+    const s32 y0 = curve->points[i] * 100;
+    const s32 y1 = curve->points[i + 1] * 100;
+    const s32 d = x1 - x0;
+    const s32 t = (x - x0) * 1024 / d;
+    const s32 t2 = t * t / 1024;
+    const s32 t3 = t2 * t / 1024;
+    const s32 h00 = 2 * t3 - 3 * t2 + 1024;
+    const s32 h10 = t3 - 2 * t2 + t;
+    const s32 h01 = 3 * t2 - 2 * t3;
+    const s32 h11 = t3 - t2;
+    return (y0 * h00 + (m0 * h10 / 1024) * d + (m1 * h11 / 1024) * d + y1 * h01) / 1024;
+}
+
+// The segment holding x (in -FULL..FULL): the first whose closed range contains it.
+unsigned segment_of(s32 x, unsigned n)
+{
+    const s32 step = 2 * FULL / (s32)(n - 1);
+    unsigned i = (unsigned)((x + FULL) / step);
+    if (i > n - 2)
+        i = n - 2;
+    // A point shared by two segments belongs to the first; both give the point's value.
+    if (i > 0 && x == (s32)i * step - FULL)
+        i--;
+    return i;
+}
+
+s32 hermite(s32 x, const Curve *curve, unsigned n)
+{
+    const unsigned i = segment_of(x, n);
+    return hermite_segment(x, curve, n, i, tangent(curve, n, i), tangent(curve, n, i + 1));
 }
 
 }  // namespace
@@ -146,6 +161,27 @@ s32 CURVE_Evaluate(s32 x, const struct Curve *curve)
     if (n == 0)
         return x;
     return (curve->type & CURVE_SMOOTHING) ? hermite(x, curve, n) : interpolate(x, curve, n);
+}
+
+s32 CURVE_EvaluateCached(s32 x, const struct Curve *curve, struct CurveCache *cache)
+{
+    const unsigned type = curve->type & 0x7F;
+    const unsigned n = point_count(type);
+    if (!cache || n == 0 || !(curve->type & CURVE_SMOOTHING))
+        return CURVE_Evaluate(x, curve);
+    if (!cache->valid || cache->type != curve->type || memcmp(cache->points, curve->points, n) != 0) {
+        cache->valid = 0;
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        cache->type = curve->type;
+        memcpy(cache->points, curve->points, n);
+        for (unsigned i = 0; i < n; i++)
+            cache->tangent[i] = tangent(curve, n, i);
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        cache->valid = 1;
+    }
+    x = clamp(x, -FULL, FULL);
+    const unsigned i = segment_of(x, n);
+    return hermite_segment(x, curve, n, i, cache->tangent[i], cache->tangent[i + 1]);
 }
 
 unsigned CURVE_NumPoints(const struct Curve *curve)

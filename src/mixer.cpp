@@ -67,11 +67,48 @@ int find_trim(unsigned src)
     return -1;
 }
 
+// find_trim for every source, built once for the trims' sources and the stick mode it was
+// built for and checked against them at the start of every pass. `valid` is cleared while
+// the table is rebuilt, for a clock-context pass that interrupts a main-context one.
+struct TrimLookup {
+    volatile u8 valid;
+    u8 mode;
+    u8 src[TRIM_COUNT];
+    s8 trim_of[NUM_SOURCES];
+};
+TrimLookup trim_lookup;
+
+void refresh_trim_lookup()
+{
+    TrimLookup &t = trim_lookup;
+    bool same = t.valid && t.mode == (u8)Transmitter.mode;
+    for (unsigned i = 0; same && i < TRIM_COUNT; i++)
+        same = t.src[i] == Model.trims[i].src;
+    if (same)
+        return;
+    t.valid = 0;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    t.mode = (u8)Transmitter.mode;
+    for (unsigned i = 0; i < TRIM_COUNT; i++)
+        t.src[i] = Model.trims[i].src;
+    for (unsigned s = 0; s < NUM_SOURCES; s++)
+        t.trim_of[s] = (s8)find_trim(s);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    t.valid = 1;
+}
+
 s32 get_trim(unsigned src)
 {
-    const int i = find_trim(src);
+    int i;
+    if (trim_lookup.valid && src < NUM_SOURCES && trim_lookup.mode == (u8)Transmitter.mode)
+        i = trim_lookup.trim_of[src];
+    else
+        i = find_trim(src);
     return i < 0 ? 0 : MIXER_GetTrimValue((unsigned)i);
 }
+
+// Smoothed curves' tangents, one entry per mixer of the model, used by the mixer pass only.
+CurveCache curve_cache[MIXER_COUNT];
 
 // A chain of safety switches through distinct channels is at most this long; deeper
 // tests can only come from a cycle (a channel guarding itself, directly or not).
@@ -263,14 +300,16 @@ void MIXER_UpdateRawInputs()
     }
 }
 
-void MIXER_ApplyMixer(const struct Mixer *mixer, volatile s32 *values, const s32 *previous)
+namespace {
+
+void apply_mixer(const struct Mixer *mixer, volatile s32 *values, const s32 *previous, CurveCache *cache)
 {
     if (!SRC_NUM(mixer->src) || mixer->dest >= NUM_DESTINATIONS)
         return;
     if (SRC_NUM(mixer->sw) && signed_source(values, mixer->sw) <= 0)
         return;
     s32 v = signed_source(values, mixer->src);
-    v = CURVE_Evaluate(v, &mixer->curve);
+    v = CURVE_EvaluateCached(v, &mixer->curve, cache);
     v = v * mixer->scalar / 100 + mixer->offset * 100;
 
     volatile s32 &dest = values[SRC_FIRST_CHANNEL + mixer->dest];
@@ -320,6 +359,13 @@ void MIXER_ApplyMixer(const struct Mixer *mixer, volatile s32 *values, const s32
     dest = clamp16(v);
 }
 
+}  // namespace
+
+void MIXER_ApplyMixer(const struct Mixer *mixer, volatile s32 *values, const s32 *previous)
+{
+    apply_mixer(mixer, values, previous, nullptr);
+}
+
 void MIXER_EvalMixers(volatile s32 *values)
 {
     s32 previous[NUM_DESTINATIONS];
@@ -329,7 +375,7 @@ void MIXER_EvalMixers(volatile s32 *values)
         const Mixer &m = Model.mixers[i];
         if (!SRC_NUM(m.src))
             break;
-        MIXER_ApplyMixer(&m, values, m.dest < NUM_DESTINATIONS ? &previous[m.dest] : nullptr);
+        apply_mixer(&m, values, m.dest < NUM_DESTINATIONS ? &previous[m.dest] : nullptr, &curve_cache[i]);
     }
 }
 
@@ -395,8 +441,16 @@ s32 MIXER_ApplyLimits(unsigned channel, const struct Limit *limit, volatile s32 
     return apply_limits(channel, limit, values, previous, mask, 0);
 }
 
+void MIXER_DropCaches()
+{
+    trim_lookup.valid = 0;
+    for (auto &c : curve_cache)
+        c.valid = 0;
+}
+
 void MIXER_CalcChannels()
 {
+    refresh_trim_lookup();
     MIXER_UpdateRawInputs();
     MIXER_EvalMixers(raw);
     for (unsigned c = 0; c < OUTPUT_CHANNEL_COUNT; c++) {

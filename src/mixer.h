@@ -31,6 +31,9 @@ int MIXER_MapChannel(int input);
 
 void MIXER_Init();
 void MIXER_CalcChannels();
+// Forgets what the pass keeps between runs (each channel's trim, curve tangents). Never
+// needed for correctness, as the pass checks both against the model: for comparisons.
+void MIXER_DropCaches();
 void MIXER_UpdateRawInputs();
 void MIXER_EvalMixers(volatile s32 *raw);
 // previous: the destination's value at the end of the last pass, nullptr when unknown.
