@@ -2,6 +2,5 @@
 // A protocol's own file replaces its entry here; the file goes when it is empty.
 #include "protocol/pending_answers.h"
 
-uintptr_t CFlie_Cmds(ProtoCmds cmd) { return pending::answer(cmd, {5, 5, pending::AUTOBIND_NEVER, pending::TLM_OPTION0_IS_1, TELEM_DSM}); }
 uintptr_t KN_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(11, 11, pending::AUTOBIND_NEVER)); }
 uintptr_t HiSky_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(7, 6, pending::AUTOBIND_NEVER)); }
