@@ -2,4 +2,3 @@
 // A protocol's own file replaces its entry here; the file goes when it is empty.
 #include "protocol/pending_answers.h"
 
-uintptr_t HiSky_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(7, 6, pending::AUTOBIND_NEVER)); }
