@@ -17,7 +17,6 @@ const char *const hisky_opts[] = {"Format", "Default", "HK310 3Ch", nullptr, nul
 
 constexpr int PAYLOAD_SIZE = 10;
 constexpr int NUM_CHANNELS = 20;
-constexpr unsigned SENT_CHANNELS = 8;
 constexpr u16 STEP_PERIOD = 100;
 constexpr u8 BIND_CHANNEL = 81;
 constexpr u8 binding_adr_rf[5] = {0x12, 0x23, 0x23, 0x45, 0x78};
