@@ -40,8 +40,8 @@ u8 tx_power;
 void calc_fh_channels(u32 seed)
 {
     const unsigned n = HOP_Pick(hopping_frequency, hop_rule, seed, seed);
-    // The bands hold 24 channels of each parity, so the picker always finds 20; should it
-    // not, the list is still filled with channels of the band.
+    // Each band has twelve or more channels of either parity and room for eight, so the
+    // picker always finds 20; should it not, the list is still filled with valid channels.
     for (unsigned i = n; i < NUM_CHANNELS; i++)
         hopping_frequency[i] = (u8)(2 + 3 * i);
 }

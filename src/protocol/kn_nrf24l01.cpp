@@ -81,8 +81,8 @@ void kn_calculate_tx_addr()
         r = next_addr(r);
         const u8 step = (u8)(r % 40 + 1);
         tx_addr_[2] = tx_addr_[0] + tx_addr_[1] > 255 ? 0 : step;
-        // The receivers want the four bytes to sum above 256. Some steps never get there
-        // (a byte that wraps round at 256 repeats itself): then the smallest byte that does.
+        // The receivers want the four bytes to sum above 256. Byte 3 wraps at 256, so the
+        // loop is bounded; should it end short, byte 3 takes the smallest value that does.
         const int base = tx_addr_[0] + tx_addr_[1] + tx_addr_[2];
         u8 b3 = 0;
         int tries = 0;
