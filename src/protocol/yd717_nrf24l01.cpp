@@ -28,6 +28,9 @@ constexpr u8 RF_CHANNEL = 60;
 constexpr u8 BIND_FRAMES = 5;
 constexpr u16 PERIOD_US = 1000;
 constexpr u16 PENDING_US = 500;
+// Ten retransmissions 500 us apart end in the retry-limit flag within about 5.5 ms; a chip
+// that still shows neither flag after 6 ms of looking is not going to, and the frame is lost.
+constexpr u8 PENDING_LOOKS = 12;
 
 enum { CHANNEL1 = 0, CHANNEL2, CHANNEL3, CHANNEL4, CHANNEL5, CHANNEL6, CHANNEL7, CHANNEL8, CHANNEL9 };
 
@@ -37,6 +40,7 @@ u8 phase;
 u16 counter;
 u32 packet_counter;
 u8 tx_power;
+u8 pending_looks;
 u8 throttle, rudder, elevator, aileron, flags, rudder_trim, elevator_trim, aileron_trim;
 
 u8 format() { return (u8)Model.proto_opts[PROTOOPTS_FORMAT]; }
@@ -167,6 +171,7 @@ void send_packet(u8 bind)
     NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x30);  // transmit-done and retry-limit flags cleared
     NRF24L01_FlushTx();
     NRF24L01_WritePayload(packet, len);
+    pending_looks = 0;
     packet_counter++;
     NRFFAM_UpdatePower(&tx_power);
 }
@@ -182,6 +187,8 @@ u8 packet_ack()
     case NRFFAM_TX_LOST:
         return PKT_TIMEOUT;
     default:
+        if (++pending_looks > PENDING_LOOKS)
+            return PKT_TIMEOUT;
         return PKT_PENDING;
     }
 }
@@ -238,6 +245,7 @@ void initialize(u8 /*bind: the acknowledgement decides*/)
     initialize_rx_tx_addr();
     packet_counter = 0;
     flags = 0;
+    pending_looks = 0;
     yd717_init();
     phase = YD717_INIT1;
     PROTOCOL_SetBindState(PROTO_BIND_FOREVER);

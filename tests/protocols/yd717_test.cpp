@@ -195,6 +195,28 @@ TEST_F(Yd717, AFrameStillRetryingIsWaitedFor)
     sim::set_reg(NRF24L01, NRF24L01_07_STATUS, 0x10);
     at(7500);
     EXPECT_EQ(frames().size(), 6u);
+    // A chip that never shows either flag is given up on after twelve looks: the frame
+    // counts as lost and the next one goes.
+    sim::set_reg(NRF24L01, NRF24L01_07_STATUS, 0x00);
+    at(8500 + 12 * 500 - 1);
+    EXPECT_EQ(frames().size(), 6u);
+    at(8500 + 12 * 500);  // the thirteenth look
+    EXPECT_EQ(frames().size(), 7u);
+}
+
+TEST_F(Yd717, AChipThatNeverAnswersDuringBindingKeepsBinding)
+{
+    begin();
+    at(500);
+    ASSERT_EQ(frames().size(), 1u);
+    // No flags at all: the first frame is given up on, then the bind round starts.
+    sim::set_reg(NRF24L01, NRF24L01_07_STATUS, 0x00);
+    at(1500 + 12 * 500 - 1);
+    EXPECT_EQ(frames().size(), 1u);
+    at(1500 + 12 * 500);
+    ASSERT_EQ(frames().size(), 2u);
+    EXPECT_EQ(frames().back().address, std::vector<u8>(5, 0x65));
+    EXPECT_NE(PROTOCOL_Binding(), 0u);
 }
 
 TEST_F(Yd717, ChipSetUp)
