@@ -3,8 +3,6 @@
 #include "protocol/pending_answers.h"
 
 uintptr_t FY326_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(11, 11, pending::AUTOBIND_ALWAYS)); }
-uintptr_t ESKY150_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(7, 4, pending::AUTOBIND_NEVER)); }
-uintptr_t ESKY_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_NEVER)); }
 uintptr_t ASSAN_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(8, 8, pending::AUTOBIND_NEVER)); }
 uintptr_t HM830_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(5, 5, pending::AUTOBIND_ALWAYS)); }
 uintptr_t H377_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_NEVER)); }
