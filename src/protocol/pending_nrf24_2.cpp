@@ -2,7 +2,6 @@
 // A protocol's own file replaces its entry here; the file goes when it is empty.
 #include "protocol/pending_answers.h"
 
-uintptr_t FY326_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(11, 11, pending::AUTOBIND_ALWAYS)); }
 uintptr_t ASSAN_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(8, 8, pending::AUTOBIND_NEVER)); }
 uintptr_t HM830_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(5, 5, pending::AUTOBIND_ALWAYS)); }
 uintptr_t H377_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_NEVER)); }
