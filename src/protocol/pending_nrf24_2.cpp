@@ -3,6 +3,4 @@
 #include "protocol/pending_answers.h"
 
 uintptr_t ASSAN_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(8, 8, pending::AUTOBIND_NEVER)); }
-uintptr_t H377_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_NEVER)); }
 uintptr_t FQ777_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(10, 10, pending::AUTOBIND_ALWAYS)); }
-uintptr_t BlueFly_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(6, 6, pending::AUTOBIND_NEVER)); }
