@@ -73,6 +73,10 @@ void set_bk2421(bool bk2421);
 const std::vector<std::pair<u8, std::vector<u8>>> &bank1_writes();
 // nRF24L01: whether auto-acknowledged frames are acknowledged (else MAX_RT).
 void set_ack(bool acked);
+// nRF24L01: outcomes (true: acknowledged) for the next frames that ask for an acknowledgement,
+// one each in order; once they are used up, set_ack decides again.
+void queue_acks(const std::vector<bool> &outcomes);
+size_t acks_pending();
 
 // XN297 framing, decoded independently of the firmware.
 struct Xn297Frame {

@@ -19,6 +19,7 @@ constexpr u8 IRQ_BITS = (1 << NRF24L01_07_RX_DR) | (1 << NRF24L01_07_TX_DS) | (1
 
 bool bk2421;
 bool acked = true;
+std::deque<bool> ack_queue;  // outcomes for the next auto-acknowledged frames, then `acked`
 std::vector<std::pair<u8, std::vector<u8>>> bank1_log;
 
 struct TxItem {
@@ -270,7 +271,12 @@ private:
         record(std::move(f));
 
         const bool wants_ack = (regs_[NRF24L01_01_EN_AA] & 1) && !item.noack;
-        if (wants_ack && !acked) {
+        bool ack = acked;
+        if (wants_ack && !ack_queue.empty()) {
+            ack = ack_queue.front();
+            ack_queue.pop_front();
+        }
+        if (wants_ack && !ack) {
             regs_[NRF24L01_07_STATUS] |= 1 << NRF24L01_07_MAX_RT;
             return;
         }
@@ -339,6 +345,7 @@ void reset_nrf24l01_env()
 {
     bk2421 = false;
     acked = true;
+    ack_queue.clear();
     bank1_log.clear();
 }
 
@@ -349,5 +356,7 @@ namespace sim {
 void set_bk2421(bool on) { detail::bk2421 = on; }
 const std::vector<std::pair<u8, std::vector<u8>>> &bank1_writes() { return detail::bank1_log; }
 void set_ack(bool on) { detail::acked = on; }
+void queue_acks(const std::vector<bool> &outcomes) { detail::ack_queue.insert(detail::ack_queue.end(), outcomes.begin(), outcomes.end()); }
+size_t acks_pending() { return detail::ack_queue.size(); }
 
 }  // namespace sim
