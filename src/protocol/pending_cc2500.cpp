@@ -2,7 +2,6 @@
 // A protocol's own file replaces its entry here; the file goes when it is empty.
 #include "protocol/pending_answers.h"
 
-uintptr_t FRSKYX_Cmds(ProtoCmds cmd) { return pending::answer(cmd, {12, 8, pending::AUTOBIND_NEVER, pending::TLM_ALWAYS, TELEM_FRSKY}); }
 uintptr_t SKYARTEC_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(7, 7, pending::AUTOBIND_NEVER)); }
 uintptr_t SFHSS_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(8, 8, pending::AUTOBIND_ALWAYS)); }
 uintptr_t PPMOUT_Cmds(ProtoCmds cmd)
