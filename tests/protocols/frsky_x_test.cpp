@@ -228,6 +228,23 @@ TEST_F(FrskyXTest, FailsafeSchedule)
     }
 }
 
+TEST_F(FrskyXTest, FailsafeOfTheSecondGroupCarriesItsMark)
+{
+    Model.num_channels = 12;
+    Model.limits[10].flags = CH_FAILSAFE_EN;
+    Model.limits[10].failsafe = -100;
+    FRSKYX_Cmds(PROTOCMD_INIT);
+    ASSERT_TRUE(run_frames(80));
+    // Channels 9..12 follow 1..8 in frames 75..78, in the slot of their number within a group.
+    for (int n = 8; n < 12; n++) {
+        const sim::Frame &f = frames()[66 + n];
+        EXPECT_EQ(f.payload[7], 0x10 | ((2 * n) & 0x0F)) << n;
+        const u16 expected = n == 10 ? 273 + 2048 : 4095;  // -100 %, then the mark
+        EXPECT_EQ(values(f)[n - 8], expected) << n;
+    }
+    EXPECT_EQ(frames()[78].payload[7], 0);
+}
+
 TEST_F(FrskyXTest, TelemetryLinkValuesAndSequence)
 {
     FRSKYX_Cmds(PROTOCMD_INIT);

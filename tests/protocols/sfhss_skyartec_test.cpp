@@ -269,6 +269,25 @@ TEST_F(SkyartecTest, PowerAtTheEndOfEachCycle)
     EXPECT_EQ(frames()[6].power, 0x6E);
 }
 
+TEST_F(SkyartecTest, BindFramesForTenThousandCyclesThenDone)
+{
+    SKYARTEC_Cmds(PROTOCMD_INIT);
+    tp::advance_ms(10000);  // the first step
+    // Every step asks for 3000 units: jump from step to step instead of ticking through them.
+    for (int i = 1; i < 12 * 10001; i++) {
+        tp::set_time_ms(tp::now_ms() + 3000);
+        ALARMhandler();
+    }
+    size_t binds = 0;
+    for (const sim::Frame &f : frames())
+        binds += f.payload.size() == 12;
+    EXPECT_EQ(binds, 10000u);
+    EXPECT_EQ(frames().size(), 6u * 10001);
+    EXPECT_EQ(frames()[6 * 9999].payload.size(), 12u);   // the last cycle that binds
+    EXPECT_EQ(frames()[6 * 10000].payload.size(), 20u);  // then data only
+    EXPECT_EQ(tp::console(), "Done binding\n");
+}
+
 // Ten minutes of virtual time with a restart, on the simulator and on the echo bus.
 TEST_F(SfhssTest, LongRunsWithRestart)
 {
