@@ -107,3 +107,10 @@ struct EMU_MainContextGuard {
 
 // Sets up the fonts and the mapped graphics window of the screen layer.
 void _lcd_init();
+
+// What the serial port and the USB joystick were given, for the tests to look at: the last
+// data rate, whether HID is attached, and optional sinks for sent bytes and reports.
+extern u32 emu_uart_rate;
+extern u8 emu_hid_enabled;
+extern void (*emu_uart_sink)(const u8 *data, u16 len);
+extern void (*emu_hid_sink)(const s8 *report, u8 size);

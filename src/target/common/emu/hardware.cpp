@@ -35,6 +35,11 @@ bool parse_number(const char *s, int base, unsigned long *out)
 
 }  // namespace
 
+u32 emu_uart_rate;
+u8 emu_hid_enabled;
+void (*emu_uart_sink)(const u8 *data, u16 len);
+void (*emu_hid_sink)(const s8 *report, u8 size);
+
 extern "C" {
 
 void TxName(char *var, int len)
@@ -161,8 +166,18 @@ void VIDEO_Enable(int on) { tfp_printf("Video Enable: %s\n", on ? "On" : "Off");
 void VIDEO_SetChannel(int ch) { tfp_printf("Video Channel: %d\n", ch); }
 void VIDEO_Brightness(int brightness) { tfp_printf("Video Brightness: %d\n", brightness); }
 void VIDEO_Contrast(int contrast) { tfp_printf("Video Contrast: %d\n", contrast); }
-void HID_Write(s8 *, u8) {}
-u8 UART_Send(u8 *, u16) { return 0; }
+void HID_Write(s8 *packet, u8 size)
+{
+    if (emu_hid_sink)
+        emu_hid_sink(packet, size);
+}
+
+u8 UART_Send(u8 *data, u16 len)
+{
+    if (emu_uart_sink)
+        emu_uart_sink(data, len);
+    return 0;
+}
 
 void _usleep(u32 usec)
 {
@@ -175,10 +190,10 @@ void _usleep(u32 usec)
 // Devices this transmitter does not have, or that need no set-up here.
 void USB_Enable(unsigned, unsigned) {}
 void USB_Disable(void) {}
-void HID_Enable(void) {}
-void HID_Disable(void) {}
+void HID_Enable(void) { emu_hid_enabled = 1; }
+void HID_Disable(void) { emu_hid_enabled = 0; }
 void UART_Initialize(void) {}
-void UART_SetDataRate(u32) {}
+void UART_SetDataRate(u32 bps) { emu_uart_rate = bps; }
 void PWR_Init(void) {}
 void PWR_JumpToProgrammer(void) {}
 void CHAN_Init(void) {}
