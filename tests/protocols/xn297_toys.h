@@ -77,6 +77,27 @@ protected:
             run(1, period_);
         EXPECT_EQ(PROTOCOL_Binding(), 0u) << "still binding after " << guard << " callbacks";
     }
+    // Ten minutes of virtual time in five runs, each begun by a start or a bind request, with
+    // every channel moving (beyond full scale too). Each bind must end; returns the frames.
+    std::vector<sim::Frame> soak(u8 format)
+    {
+        sim::clear_frames(NRF24L01);
+        Model.proto_opts[0] = format;
+        for (int restart = 0; restart < 5; restart++) {
+            cmds_(restart % 2 ? PROTOCMD_BIND : PROTOCMD_INIT);
+            for (int s = 0; s < 120; s++) {
+                Channels[s % OUTPUT_CHANNEL_COUNT] = (s * 997) % 24001 - 12000;
+                tp::advance_ms(1000);
+                // Keeps the soak fast: the bus log and the console grow with every frame.
+                sim::clear_log(NRF24L01);
+                tp::clear_console();
+            }
+            EXPECT_EQ(PROTOCOL_Binding(), 0u) << "run " << restart;
+        }
+        EXPECT_EQ(cmds_(PROTOCMD_RESET), 1u);
+        EXPECT_GE(frames().size(), 5 * 100000 / period_);
+        return frames();
+    }
     // The payload of the next frame after binding, with the channels as set now.
     std::vector<u8> data_payload()
     {
