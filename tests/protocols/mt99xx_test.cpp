@@ -238,17 +238,24 @@ TEST_F(Mt99xx, SequenceBytesFollowTheChannelOrTheirOwnCounter)
 
 TEST_F(Mt99xx, YzI6sFrameSequenceAndEvenChannels)
 {
-  // Another format first leaves the hop index odd in one of the two runs; the YZ i6S list must
-  // still run in order.
-  for (int before : {3, 4}) {
+  // Frames of another format move the kept hop index: the second run starts from the even
+  // index the first one left plus three, an odd one. The YZ i6S list must still run in order.
+  for (int before : {4, 3}) {
     SCOPED_TRACE(testing::Message() << before << " frames of another format first");
     Model.fixed_id = 1;
     for (auto &v : Channels)
         v = 0;
     begin_format(MT9916);
     run_to(before + 1, 2625);
+    sim::clear_frames(NRF24L01);
     begin_format(YZ);
     bind();
+    // From the first bind frame on: 2, 12, 22 ... 72 in turn, never the odd entries' order.
+    ASSERT_EQ(frames().size(), 20u);
+    for (size_t i = 1; i < frames().size(); i++) {
+        const u8 was = frames()[i - 1].channel, now = frames()[i].channel;
+        EXPECT_EQ(now, was == 72 ? 2 : was + 10) << "bind frame " << i;
+    }
     const std::vector<u8> centred = data();
     EXPECT_EQ(toys::bytes(centred, 0, 4), (std::vector<u8>{50, 50, 50, 50}));
     EXPECT_EQ(centred[5], 0x02);
