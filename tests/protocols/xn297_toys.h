@@ -77,15 +77,17 @@ protected:
             run(1, period_);
         EXPECT_EQ(PROTOCOL_Binding(), 0u) << "still binding after " << guard << " callbacks";
     }
-    // Ten minutes of virtual time in five runs, each begun by a start or a bind request, with
+    // Ten minutes of virtual time in `runs` runs, each begun by a start or a bind request, with
     // every channel moving (beyond full scale too). Each bind must end; returns the frames.
-    std::vector<sim::Frame> soak(u8 format)
+    // (The virtual clock counts a protocol's microseconds as milliseconds, so a run must be
+    // longer than the bind.)
+    std::vector<sim::Frame> soak(u8 format, int runs = 5)
     {
         sim::clear_frames(NRF24L01);
         Model.proto_opts[0] = format;
-        for (int restart = 0; restart < 5; restart++) {
+        for (int restart = 0; restart < runs; restart++) {
             cmds_(restart % 2 ? PROTOCMD_BIND : PROTOCMD_INIT);
-            for (int s = 0; s < 120; s++) {
+            for (int s = 0; s < 600 / runs; s++) {
                 Channels[s % OUTPUT_CHANNEL_COUNT] = (s * 997) % 24001 - 12000;
                 tp::advance_ms(1000);
                 // Keeps the soak fast: the bus log and the console grow with every frame.
