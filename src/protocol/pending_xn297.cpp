@@ -2,5 +2,4 @@
 // A protocol's own file replaces its entry here; the file goes when it is empty.
 #include "protocol/pending_answers.h"
 
-uintptr_t Q303_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(11, 11, pending::AUTOBIND_ALWAYS)); }
 uintptr_t HonTai_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(11, 11, pending::AUTOBIND_ALWAYS)); }
