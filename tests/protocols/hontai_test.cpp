@@ -42,7 +42,8 @@ TEST_F(HonTai, CrcFormsGiveTheirCheckValues)
 {
     const std::vector<u8> check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(x25(check, 9), 0x906E);                                         // CRC-16/X-25
-    EXPECT_EQ(CRC16_Msb(check.data(), 9, 0xFFFF), 0x29B1);                    // the XN297's CRC steps
+    EXPECT_EQ(CRC16_Msb(check.data(), 9, 0xFFFF), 0x29B1);                    // CRC-16/CCITT-FALSE
+    EXPECT_EQ(CRC16_Msb(check.data(), 9, 0xB5D2), 0xB4FC);                    // from the XN297's start
     // As the frame stores it: the nine bytes and then 6E 90.
     std::vector<u8> frame = check;
     frame.resize(11);
