@@ -77,6 +77,11 @@ void LCD_UnmapWindow(unsigned val);
 void LCD_DrawMappedStart(int x0, int y0, int x1, int y1, enum DrawDir dir);
 void LCD_DrawMappedPixel(unsigned color);
 void LCD_DrawMappedPixelXY(int x, int y, unsigned color);
+// One row of a one-bit image into the mapped window: `count` pixels from (x, y), pixel c
+// coloured by bit first_bit + c of `bits` (most significant bit first) as set_color or
+// clear_color; the same as drawing them one by one.
+void LCD_DrawMappedBits(int x, int y, const u8 *bits, unsigned first_bit, int count, unsigned set_color,
+                        unsigned clear_color);
 void DrawMappedChar(int pos, const u8 *data);
 // Prints user character idx with its cell at unit (x, y), each cell pixel mult x mult.
 void LCD_DrawUserChar(unsigned x, unsigned y, unsigned idx, unsigned mult);

@@ -165,11 +165,7 @@ void LCD_DrawWindowedImageFromFile(int x, int y, const char *file, int w, int h,
         for (int r = 0; r < h && y + r < MAPPED_HEIGHT; r++) {
             if (fread(row, 1, row_bytes, fh) != row_bytes)
                 break;  // the file ends early
-            for (int c = 0; c < cols; c++) {
-                const unsigned bit = (unsigned)c + x_off;
-                const bool set = (row[bit / 8] >> (7 - bit % 8)) & 1;
-                LCD_DrawMappedPixelXY(x + c, y + r, set ? hdr.black : hdr.white);
-            }
+            LCD_DrawMappedBits(x, y + r, row, x_off, cols, hdr.black, hdr.white);
         }
     }
     fclose(fh);

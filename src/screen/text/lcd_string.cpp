@@ -1,5 +1,6 @@
 // Text output on the character screen: font selection, glyph lookup and placement.
 #include "screen/lcd.h"
+#include "screen/pixel_runs.h"
 
 struct font_str cur_str;
 
@@ -29,6 +30,39 @@ unsigned glyph_index(const struct font_def &f, u32 c, unsigned *num_ranges)
 }
 
 u32 read24(const u8 *p) { return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16); }
+
+// Glyphs are stored column by column; drawing goes row by row. The rows of the glyphs drawn
+// last are kept as bit masks (the same few characters and blanks fill most screens).
+constexpr unsigned GLYPH_ROWS_MAX = 64;
+constexpr unsigned GLYPH_CACHE = 128;
+struct GlyphRows {
+    const u8 *glyph;  // the glyph's data, null for an empty entry
+    unsigned cols, rows;
+    u32 mask[GLYPH_ROWS_MAX];
+};
+GlyphRows glyph_cache[GLYPH_CACHE];
+
+const u32 *glyph_rows_of(const u8 *glyph, unsigned cols, unsigned col_bytes, unsigned rows)
+{
+    GlyphRows &e = glyph_cache[(u32)(((uintptr_t)glyph * 2654435761u) >> 7) % GLYPH_CACHE];
+    if (e.glyph == glyph && e.cols == cols && e.rows == rows)
+        return e.mask;
+    for (unsigned r = 0; r < GLYPH_ROWS_MAX; r++)
+        e.mask[r] = 0;
+    for (unsigned col = 0; col < cols && col < 32; col++) {
+        for (unsigned byte = 0; byte < col_bytes; byte++) {
+            unsigned bits = glyph[col * col_bytes + byte];
+            while (bits) {
+                const unsigned r = byte * 8 + (unsigned)__builtin_ctz(bits);
+                bits &= bits - 1;
+                if (r < rows)
+                    e.mask[r] |= 1u << col;
+            }
+        }
+    }
+    e.glyph = glyph, e.cols = cols, e.rows = rows;
+    return e.mask;
+}
 
 }  // namespace
 
@@ -90,27 +124,17 @@ void LCD_PrintCharXY(unsigned x, unsigned y, u32 c)
     const unsigned w = ox + cell_w > LCD_WIDTH ? LCD_WIDTH - ox : cell_w;
     const unsigned h = oy + cell_h > LCD_HEIGHT ? LCD_HEIGHT - oy : cell_h;
 
-    // One pass over the cell, row by row in runs of one colour: the glyph's set bits in the
-    // text colour, the rest cleared.
-    LCD_DrawStart(ox, oy, ox + w - 1, oy + h - 1, DRAW_NWSE);
+    // The glyph is stored column by column: gather its rows as bit masks (visiting only its
+    // set pixels), then paint the cell row by row in runs of one colour; the glyph's set
+    // bits in the text colour, the rest cleared.
     const unsigned cols = glyph_w < w ? glyph_w : w;
-    for (unsigned row = 0; row < h; row++) {
-        if (row >= f.height) {
-            LCD_DrawPixelRun(0, w);
-            continue;
-        }
-        const unsigned byte = row / 8, bit = row % 8;
-        unsigned col = 0;
-        while (col < cols) {
-            const bool set = (glyph[col * col_bytes + byte] >> bit) & 1;
-            unsigned end = col + 1;
-            while (end < cols && (bool)((glyph[end * col_bytes + byte] >> bit) & 1) == set)
-                end++;
-            LCD_DrawPixelRun(set ? cur_str.color : 0, end - col);
-            col = end;
-        }
-        if (cols < w)
-            LCD_DrawPixelRun(0, w - cols);
+    const unsigned glyph_rows = f.height < GLYPH_ROWS_MAX ? f.height : GLYPH_ROWS_MAX;
+    const u32 *rows = glyph_rows_of(glyph, cols, col_bytes, glyph_rows);
+    LCD_DrawStart(ox, oy, ox + w - 1, oy + h - 1, DRAW_NWSE);
+    {
+        PixelRuns runs;
+        for (unsigned row = 0; row < h; row++)
+            runs.row(row < glyph_rows ? rows[row] : 0, cols < 32 ? cols : 32, 1, w, cur_str.color);
     }
     LCD_DrawStop();
 }

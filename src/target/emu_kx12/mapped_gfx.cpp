@@ -2,6 +2,7 @@
 // one-bit canvas of 24 character cells, shown on the screen enlarged three times, or
 // stored (its first cell) as a user character.
 #include "screen/lcd.h"
+#include "screen/pixel_runs.h"
 
 u8 font_map[MAPPED_CELLS * MAPPED_CELL_BYTES];
 u8 font_ram[NUM_USER_CHARS * MAPPED_CELL_BYTES];
@@ -14,12 +15,6 @@ u8 window;  // 0 none, 1..3 a graphics window, 4 and above user character window
 int map_xstart, map_xend, map_x, map_y, map_dir = 1;
 unsigned window_x, window_y;  // screen pixel of the next graphics window
 unsigned window_mult = 3;     // screen pixels per cell pixel
-
-bool cell_bit(const u8 *cell, unsigned c, unsigned r)
-{
-    const u8 b = cell[(r / 2) * 3 + c / 4];
-    return (b >> ((r & 1 ? 4 : 0) + 3 - (c & 3))) & 1;
-}
 
 void set_map_bit(int x, int y)
 {
@@ -44,19 +39,22 @@ void DrawMappedChar(int pos, const u8 *data)
         w = LCD_WIDTH - ox;
     if (oy + h > LCD_HEIGHT)
         h = LCD_HEIGHT - oy;
-    // Row by row in runs of one colour; each cell pixel is m screen pixels wide.
+    // Row by row in runs of one colour; each cell pixel is m screen pixels wide and high.
     LCD_DrawStart(ox, oy, ox + w - 1, oy + h - 1, DRAW_NWSE);
-    for (unsigned row = 0; row < h; row++) {
-        unsigned col = 0;
-        while (col < w) {
-            const bool set = cell_bit(data, col / m, row / m);
-            unsigned end = (col / m + 1) * m;
-            while (end < w && cell_bit(data, end / m, row / m) == set)
-                end += m;
-            if (end > w)
-                end = w;
-            LCD_DrawPixelRun(set ? 1 : 0, end - col);
-            col = end;
+    {
+        PixelRuns runs;
+        u32 mask = 0;
+        for (unsigned row = 0; row < h; row++) {
+            if (row % m == 0) {  // a new cell row; the m screen rows of one are alike
+                // Each byte holds four pixels of a row pair, leftmost in the nibble's top bit.
+                static constexpr u8 reversed[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+                const unsigned r = row / m;
+                const u8 *pair = data + (r / 2) * 3;
+                mask = 0;
+                for (unsigned k = 0; k < 3; k++)
+                    mask |= (u32)reversed[(pair[k] >> (r & 1 ? 4 : 0)) & 0xF] << (4 * k);
+            }
+            runs.row(mask, MAPPED_CELL_W, m, w, 1);
         }
     }
     LCD_DrawStop();
@@ -123,6 +121,35 @@ void LCD_DrawMappedPixel(unsigned color)
     if (window && color && map_x >= 0 && map_x < MAPPED_WIDTH && map_y >= 0 && map_y < MAPPED_HEIGHT)
         set_map_bit(map_x, map_y);
     if (++map_x > map_xend) {
+        map_x = map_xstart;
+        map_y += map_dir;
+    }
+}
+
+void LCD_DrawMappedBits(int x, int y, const u8 *bits, unsigned first_bit, int count, unsigned set_color,
+                        unsigned clear_color)
+{
+    if (!window || y < 0 || y >= MAPPED_HEIGHT)
+        return;
+    // The row's cells and bit positions are stepped along instead of worked out per pixel.
+    const unsigned r = (unsigned)y % MAPPED_CELL_H;
+    u8 *const cells = &font_map[((unsigned)y / MAPPED_CELL_H) * MAPPED_CELLS_X * MAPPED_CELL_BYTES + (r / 2) * 3];
+    const unsigned half = r & 1 ? 4 : 0;
+    int c = 0;
+    if (x < 0)
+        c = -x;  // pixels left of the window are dropped
+    for (; c < count && x + c < MAPPED_WIDTH; c++) {
+        const unsigned bit = first_bit + (unsigned)c;
+        if (!((bits[bit / 8] >> (7 - bit % 8)) & 1 ? set_color : clear_color))
+            continue;
+        const unsigned px = (unsigned)(x + c);
+        const unsigned cx = px / MAPPED_CELL_W, cc = px - cx * MAPPED_CELL_W;
+        cells[cx * MAPPED_CELL_BYTES + cc / 4] |= (u8)(1 << (half + 3 - (cc & 3)));
+    }
+    // Where a pixel-by-pixel draw would have left the cursor.
+    map_x = x + count;
+    map_y = y;
+    if (count > 0 && map_x - 1 >= map_xend) {
         map_x = map_xstart;
         map_y += map_dir;
     }

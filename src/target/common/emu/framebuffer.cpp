@@ -115,7 +115,8 @@ extern "C" void LCD_DrawPixelRun(unsigned color, unsigned count)
         const unsigned n = count < left ? count : left;
         if (gui.y < LCD_HEIGHT && gui.x < LCD_WIDTH) {
             const unsigned visible = gui.x + n > LCD_WIDTH ? LCD_WIDTH - gui.x : n;
-            memcpy(&emu_image[((unsigned)gui.y * LCD_WIDTH + gui.x) * 3], row, visible * 3);
+            u8 *p = &emu_image[((unsigned)gui.y * LCD_WIDTH + gui.x) * 3];
+            memcpy(p, row, visible * 3);
         }
         count -= n;
         if (n == left) {

@@ -2,6 +2,8 @@
 // interpolation between pixel centres when enlarging. Used to show the screen halved.
 #include "emu.h"
 
+#include <cstring>
+
 #include <vector>
 
 namespace {
@@ -54,9 +56,54 @@ u32 resample_line(const u32 *in, int n_in, int in_step, u32 *out, int n_out, int
 
 }  // namespace
 
+namespace {
+
+// The screen's case, three packed channels: the two rows are added into a line of 16-bit
+// sums first and neighbouring pixels then, each step a plain loop over contiguous values
+// that the compiler runs many at a time.
+void halve_rgb(const u8 *src, int src_row_stride, u8 *dst, int dst_row_stride, int x, int y, int w, int h)
+{
+    constexpr int MAX_LINE = LCD_WIDTH * 3;
+    u16 sum[MAX_LINE + 4];  // room for the last word's fourth lane
+    const int n = 6 * w;
+    for (int row = y; row < y + h; row++) {
+        const u8 *__restrict a = src + (long)(2 * row) * src_row_stride + (long)(6 * x);
+        const u8 *__restrict b = a + src_row_stride;
+        u8 *__restrict out = dst + (long)row * dst_row_stride + (long)(3 * x);
+        if (n > MAX_LINE) {
+            // Wider than the screen: one pixel at a time.
+            for (int i = 0; i < 3 * w; i++) {
+                const int j = 2 * i - i % 3;
+                out[i] = (u8)((a[j] + a[j + 3] + b[j] + b[j + 3] + 2) >> 2);
+            }
+            continue;
+        }
+        for (int k = 0; k < n; k++)
+            sum[k] = (u16)(a[k] + b[k]);
+        sum[n] = 0;
+        // Four 16-bit sums per 64-bit word: the three channels of a pixel and its right
+        // neighbour's are added, rounded and shifted in one go (no lane can carry over).
+        for (int p = 0; p < w; p++) {
+            u64 left, right;
+            memcpy(&left, sum + 6 * p, 8);
+            memcpy(&right, sum + 6 * p + 3, 8);
+            const u64 v = ((left + right + 0x0002000200020002ull) >> 2) & 0x3FFF3FFF3FFF3FFFull;
+            out[3 * p] = (u8)v;
+            out[3 * p + 1] = (u8)(v >> 16);
+            out[3 * p + 2] = (u8)(v >> 32);
+        }
+    }
+}
+
+}  // namespace
+
 void EMU_HalveRegion(const u8 *src, int src_pixel_stride, int src_row_stride, u8 *dst, int dst_pixel_stride,
                      int dst_row_stride, int channels, int x, int y, int w, int h)
 {
+    if (channels == 3 && src_pixel_stride == 3 && dst_pixel_stride == 3) {
+        halve_rgb(src, src_row_stride, dst, dst_row_stride, x, y, w, h);
+        return;
+    }
     for (int row = y; row < y + h; row++) {
         const u8 *a = src + (long)(2 * row) * src_row_stride + (long)(2 * x) * src_pixel_stride;
         const u8 *b = a + src_row_stride;
