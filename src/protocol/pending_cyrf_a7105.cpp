@@ -15,6 +15,4 @@ uintptr_t WK2x01_Cmds(ProtoCmds cmd)
 }
 uintptr_t J6PRO_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(12, 6, pending::AUTOBIND_NEVER)); }
 uintptr_t FLYSKY_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(12, 8, pending::AUTOBIND_WITHOUT_FIXED_ID)); }
-uintptr_t AFHDS2A_Cmds(ProtoCmds cmd) { return pending::answer(cmd, {12, 8, pending::AUTOBIND_NEVER, pending::TLM_ALWAYS, TELEM_FRSKY}); }
-uintptr_t HUBSAN_Cmds(ProtoCmds cmd) { return pending::answer(cmd, {11, 11, pending::AUTOBIND_OPTION0_IS_0, pending::TLM_OPTION2_IS_0, TELEM_DEVO}); }
 uintptr_t JOYSWAY_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(4, 4, pending::AUTOBIND_ALWAYS)); }

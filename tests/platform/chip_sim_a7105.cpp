@@ -83,12 +83,14 @@ public:
 private:
     enum class Mode { Command, Write, Read };
 
-    // MODE register: bit 0 stays set while the receiver is still waiting for a frame.
+    // MODE register: bit 0 stays set while the receiver is still waiting for a frame. The
+    // status of a received frame stays readable after the chip left receive mode, until
+    // the receiver is opened again.
     u8 mode_status() const
     {
         if (state_ == A7105_RX)
             return have_frame_ ? rx_status_ : 0x01;
-        return 0x00;
+        return have_frame_ ? rx_status_ : 0x00;
     }
 
     void strobe(u8 s)
@@ -97,6 +99,8 @@ private:
         case A7105_RX:
             state_ = A7105_RX;
             have_frame_ = false;
+            rx_fifo_.clear();  // what a new reception leaves: no stale frame to read twice
+            rx_pos_ = 0;
             deliver();
             break;
         case A7105_TX:
