@@ -14,5 +14,3 @@ uintptr_t WK2x01_Cmds(ProtoCmds cmd)
     }
 }
 uintptr_t J6PRO_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(12, 6, pending::AUTOBIND_NEVER)); }
-uintptr_t FLYSKY_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(12, 8, pending::AUTOBIND_WITHOUT_FIXED_ID)); }
-uintptr_t JOYSWAY_Cmds(ProtoCmds cmd) { return pending::answer(cmd, pending::plain(4, 4, pending::AUTOBIND_ALWAYS)); }

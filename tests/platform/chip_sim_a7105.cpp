@@ -11,6 +11,7 @@ namespace sim::detail {
 namespace {
 
 constexpr size_t FIFO_SIZE = 64;
+bool calibration_stuck = false;
 
 class A7105Sim : public Chip {
 public:
@@ -139,7 +140,7 @@ private:
             return;
         }
         if (addr == A7105_02_CALC) {
-            regs_[addr] = 0;  // calibration done
+            regs_[addr] = calibration_stuck ? v : 0;  // calibration done at once
             return;
         }
         if (addr < regs_.size())
@@ -199,4 +200,12 @@ Chip &a7105()
     return chip;
 }
 
+void reset_a7105_env() { calibration_stuck = false; }
+
 }  // namespace sim::detail
+
+namespace sim {
+
+void set_a7105_calibration_stuck(bool stuck) { detail::calibration_stuck = stuck; }
+
+}  // namespace sim

@@ -1,6 +1,7 @@
 // Calibration and bounded start-up of the A7105 protocols.
 #include "protocol/common/a7105_setup.h"
 
+#include "protocol/interface.h"
 #include "protocol/spi/a7105.h"
 
 namespace {
@@ -59,5 +60,6 @@ int A7105_Start(int (*setup)())
             return 1;
     }
     tfp_printf("A7105 did not start: no answer or calibration failed\n");
+    PROTOCOL_SetBindState(0);
     return 0;
 }

@@ -20,5 +20,6 @@ int A7105_CalibrateVco(u8 channel, bool check_flag);
 void A7105_WriteRegTable(const u8 *table, unsigned count);
 // Runs A7105_Reset, the watchdog and `setup` until setup returns 1, at most
 // A7105_SETUP_ATTEMPTS times. A failed reset counts as a failed attempt. On failure prints
-// which chip failed and returns 0; the caller then leaves its protocol stopped.
+// which chip failed, ends any binding and returns 0; the caller then leaves its protocol
+// stopped.
 int A7105_Start(int (*setup)());
