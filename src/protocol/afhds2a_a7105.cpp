@@ -3,6 +3,7 @@
 // bind handshake in which the receiver tells its id, kept in the model's options.
 #include "mixer.h"
 #include "protocol/common/a7105_setup.h"
+#include "protocol/common/bind.h"
 #include "protocol/common/hop.h"
 #include "protocol/common/id.h"
 #include "protocol/common/rx_frames.h"
@@ -252,6 +253,13 @@ void check_downlink()
 
 u16 afhds2a_cb()
 {
+    if ((state & (u8)~WAIT_WRITE) < DATA && BIND_Over()) {
+        // The pilot ended binding: fly with the receiver id the model knows.
+        state = DATA;
+        rxid_from_options();
+        packet_count = 0;
+        channel = 0;
+    }
     switch (state) {
     case BIND1:
     case BIND2:
@@ -320,7 +328,7 @@ void initialize(u8 bind)
     bind_reply = 0;
     if (bind) {
         state = BIND1;
-        PROTOCOL_SetBindState(PROTO_BIND_FOREVER);
+        BIND_Start(PROTO_BIND_FOREVER);
     } else {
         state = DATA;
         rxid_from_options();

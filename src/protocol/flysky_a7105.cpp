@@ -3,6 +3,7 @@
 // models. Joysway: four channels in 16-byte packets with a bind beacon every 255 packets.
 #include "mixer.h"
 #include "protocol/common/a7105_setup.h"
+#include "protocol/common/bind.h"
 #include "protocol/common/checksum.h"
 #include "protocol/common/id.h"
 #include "protocol/common/scale.h"
@@ -81,7 +82,6 @@ u8 hopping_frequency[16];
 u8 hopping_frequency_no;
 u8 tx_power;
 u8 seq_counter;
-u32 bind_end_ms;
 
 int wltoys() { return Model.proto_opts[PROTOOPTS_WLTOYS]; }
 
@@ -218,9 +218,7 @@ void build_hop_table()
 
 u16 flysky_cb()
 {
-    // Binding ends with its packets, when the pilot ends it from the dialog, or when the time
-    // the dialog shows has run out (where packets are slower than the clock).
-    if (counter && (!PROTOCOL_Binding() || (s32)(CLOCK_getms() - bind_end_ms) >= 0)) {
+    if (counter && BIND_Over()) {
         counter = 0;
         PROTOCOL_SetBindState(0);
     }
@@ -258,9 +256,7 @@ void initialize(u8 bind)
     seq_counter = 0;
     if (bind || !Model.fixed_id) {
         counter = BIND_COUNT;
-        const u32 msec = (u32)BIND_COUNT * packet_period / 1000;
-        bind_end_ms = CLOCK_getms() + msec;
-        PROTOCOL_SetBindState(msec);
+        BIND_Start((u32)BIND_COUNT * packet_period / 1000);
     } else {
         counter = 0;
     }

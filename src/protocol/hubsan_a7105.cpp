@@ -3,6 +3,7 @@
 // channel, with a receive window for the battery voltage in between.
 #include "mixer.h"
 #include "protocol/common/a7105_setup.h"
+#include "protocol/common/bind.h"
 #include "protocol/common/checksum.h"
 #include "protocol/common/id.h"
 #include "protocol/common/rx_frames.h"
@@ -292,8 +293,22 @@ u16 send_bind_packet()
     return 3000;
 }
 
+void enter_data_on_session_id()
+{
+    state = DATA_1;
+    A7105_WriteID(sessionid);
+    A7105_WriteReg(A7105_1F_CODE_I, 0x0F);
+}
+
 u16 bind_cb()
 {
+    if (BIND_Over()) {
+        // The pilot ended binding: send data on the session id, as after an earlier bind.
+        enter_data_on_session_id();
+        A7105_SetTxRxMode(TX_EN);
+        txState = 0;
+        return 500;
+    }
     switch (state) {
     case BIND_1:
         bind_count++;
@@ -392,12 +407,10 @@ void initialize(u8 bind)
     channel = allowed_ch[sessionid % sizeof(allowed_ch)];
     id_data = ID_H107;
     if (!bind && format() != FORMAT_H107) {
-        state = DATA_1;
-        A7105_WriteID(sessionid);
-        A7105_WriteReg(A7105_1F_CODE_I, 0x0F);
+        enter_data_on_session_id();
         PROTOCOL_SetBindState(0);
     } else {
-        PROTOCOL_SetBindState(PROTO_BIND_FOREVER);
+        BIND_Start(PROTO_BIND_FOREVER);
         state = BIND_1;
     }
     vtx_freq = 0;
