@@ -367,3 +367,23 @@ TEST_F(Afhds2a, AnswersTheFramework)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Afhds2a, PilotEndingBindingFliesWithTheKnownReceiver)
+{
+    Model.proto_opts[2] = 0x0102;
+    Model.proto_opts[3] = 0x0304;
+    AFHDS2A_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(3));
+    PROTOCOL_SetBindState(0);
+    ASSERT_TRUE(run_frames(5));
+    for (size_t i = 3; i < 5; i++) {
+        const auto &p = frames()[i].payload;
+        EXPECT_EQ(p[0], i == 3 ? 0x58 : 0xAA) << i;
+        EXPECT_EQ(std::vector<u8>(p.begin() + 5, p.begin() + 9), (std::vector<u8>{1, 2, 3, 4}));
+        EXPECT_EQ(frames()[i].channel, ids.hop[i - 3]);
+    }
+}
+
+}  // namespace

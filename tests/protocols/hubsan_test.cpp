@@ -346,3 +346,19 @@ TEST_F(Hubsan, AnswersTheFramework)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Hubsan, PilotEndingBindingSendsDataOnTheSessionId)
+{
+    HUBSAN_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(2));
+    PROTOCOL_SetBindState(0);
+    ASSERT_TRUE(run_frames(4));
+    EXPECT_EQ(frames()[2].payload[0], 0x40);  // the video frequency first
+    EXPECT_EQ(frames()[3].payload[0], 0x20);
+    EXPECT_EQ(frames()[3].address, id_of(sid));
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+}
+
+}  // namespace
