@@ -168,4 +168,31 @@ TEST_F(CyrfA7105Protocols, TenMinutesWithBindsOptionChangesAndRestarts)
     }
 }
 
+TEST_F(CyrfA7105Protocols, RunOnThePlainEchoBusAsOnTheDesktop)
+{
+    const ProtoCmdsFn entries[] = {WK2x01_Cmds, WK2x01_Cmds, WK2x01_Cmds, J6PRO_Cmds,
+                                   FLYSKY_Cmds, JOYSWAY_Cmds, AFHDS2A_Cmds, HUBSAN_Cmds};
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); i++) {
+        const Row &r = rows[i];
+        SCOPED_TRACE(r.name);
+        memset(&Transmitter, 0, sizeof(struct Transmitter));  // no module: every byte echoes
+        CONFIG_ClearModelRecord(&Model);
+        Model.protocol = r.protocol;
+        Model.num_channels = 8;
+        tp::clear_console();
+        entries[i](PROTOCMD_INIT);
+        tp::advance_ms(300000);
+        entries[i](PROTOCMD_BIND);
+        tp::advance_ms(300000);
+        PROTOCOL_SetBindState(0);
+        tp::advance_ms(100000);
+        EXPECT_EQ(PROTOCOL_Binding(), 0u);
+        // Reads give 0 here: no chip is reported as failed and nothing floods the console.
+        EXPECT_EQ(tp::console().find("did not start"), std::string::npos);
+        EXPECT_LT(tp::console().size(), 300u) << tp::console();
+        CLOCK_StopTimer();
+        entries[i](PROTOCMD_DEINIT);
+    }
+}
+
 }  // namespace
