@@ -207,3 +207,24 @@ TEST_F(J6Pro, AnswersTheFramework)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(J6Pro, DataChannelsAreTheQuietestThreeBetween8And77)
+{
+    for (u8 c = 0; c < 80; c++)
+        sim::set_rssi(c, 12);
+    // Quieter still, but outside the range or too close to a better one.
+    for (u8 c : {5, 7, 78, 79, 42})
+        sim::set_rssi(c, 1);
+    for (u8 c : {20, 44, 60})
+        sim::set_rssi(c, 3);
+    sim::set_rssi(24, 2);  // quieter than 20: picked, and 20 then lies within five of it
+    J6PRO_Cmds(PROTOCMD_INIT);
+    ASSERT_TRUE(run_frames(8));
+    const u8 want[4] = {42, 24, 60, 42};  // 44 is within five of 42
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(frames()[i].channel, want[i % 4]) << i;
+}
+
+}  // namespace

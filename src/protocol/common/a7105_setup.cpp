@@ -6,8 +6,9 @@
 
 namespace {
 
-// On the bench the chip answers within a few dozen reads; a stuck register must not hold
-// the main loop beyond the time limit even where the clock does not advance meanwhile.
+// The chip calibrates within a few dozen reads. The read count bounds the wait where the
+// clock does not advance meanwhile (the tests' virtual clock); on the bus it is some tens of
+// milliseconds, below the time limit.
 constexpr u32 MAX_POLLS = 20000;
 
 }  // namespace
