@@ -167,7 +167,8 @@ void build_data_packet()
         packet[2] = (u8)vtx;
         packet[3] = 0x82;
         vtx_freq = vtx;
-        packet_count++;
+        if (packet_count < 0xFF)
+            packet_count++;  // a wrap would bring back the start-up packets in flight
         h501_packet = 0;
     } else {
         packet[0] = 0x20;

@@ -256,6 +256,20 @@ TEST_F(Hubsan, VideoFrequencyChangeSendsOneVideoPacket)
         }
     }
     EXPECT_EQ(video, 1);
+
+    // However often the frequency changes, the start-up packets never come back.
+    Model.proto_opts[0] = 0;  // H107: flags only after the start-up packets
+    HUBSAN_Cmds(PROTOCMD_INIT);
+    PROTOCOL_SetBindState(0);  // no aircraft: the pilot ends the bind, data follows
+    Channels[4] = 10000;       // LED on
+    int startup_packets_late = 0;
+    for (int i = 0; i < 400; i++) {
+        Model.proto_opts[1] = (s16)(5645 + 5 * (i % 2));
+        ASSERT_TRUE(run_frames(frames().size() + 1));
+        if (i >= 120)
+            startup_packets_late += frames().back().payload[9] != (0x02 | 0x04);
+    }
+    EXPECT_EQ(startup_packets_late, 0);
 }
 
 TEST_F(Hubsan, TelemetryStoresTheVoltageAndDropsBadFrames)
