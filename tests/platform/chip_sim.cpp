@@ -122,6 +122,7 @@ void reset()
         chip(m).clear();
     detail::reset_cyrf6936_env();
     detail::reset_nrf24l01_env();
+    detail::reset_a7105_env();
 }
 
 void fit(int m)

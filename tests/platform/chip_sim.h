@@ -67,6 +67,9 @@ void set_rssi(u8 channel, u8 value);
 // CYRF6936: the manufacturing id the chip reports.
 void set_mfg_id(const std::vector<u8> &id);
 
+// A7105: the calibration register never clears after a calibration is started (a dead chip).
+void set_a7105_calibration_stuck(bool stuck);
+
 // nRF24L01: answer as a BK2421 (ACTIVATE 0x53 toggles the bank, shown in STATUS bit 7).
 void set_bk2421(bool bk2421);
 // BK2421 bank-1 register writes, in order.

@@ -11,6 +11,7 @@ namespace sim::detail {
 namespace {
 
 constexpr size_t FIFO_SIZE = 64;
+bool calibration_stuck = false;
 
 class A7105Sim : public Chip {
 public:
@@ -83,12 +84,14 @@ public:
 private:
     enum class Mode { Command, Write, Read };
 
-    // MODE register: bit 0 stays set while the receiver is still waiting for a frame.
+    // MODE register: bit 0 stays set while the receiver is still waiting for a frame. The
+    // status of a received frame stays readable after the chip left receive mode, until
+    // the receiver is opened again.
     u8 mode_status() const
     {
         if (state_ == A7105_RX)
             return have_frame_ ? rx_status_ : 0x01;
-        return 0x00;
+        return have_frame_ ? rx_status_ : 0x00;
     }
 
     void strobe(u8 s)
@@ -97,6 +100,8 @@ private:
         case A7105_RX:
             state_ = A7105_RX;
             have_frame_ = false;
+            rx_fifo_.clear();  // what a new reception leaves: no stale frame to read twice
+            rx_pos_ = 0;
             deliver();
             break;
         case A7105_TX:
@@ -135,7 +140,7 @@ private:
             return;
         }
         if (addr == A7105_02_CALC) {
-            regs_[addr] = 0;  // calibration done
+            regs_[addr] = calibration_stuck ? v : 0;  // calibration done at once
             return;
         }
         if (addr < regs_.size())
@@ -195,4 +200,12 @@ Chip &a7105()
     return chip;
 }
 
+void reset_a7105_env() { calibration_stuck = false; }
+
 }  // namespace sim::detail
+
+namespace sim {
+
+void set_a7105_calibration_stuck(bool stuck) { detail::calibration_stuck = stuck; }
+
+}  // namespace sim

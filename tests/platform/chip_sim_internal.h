@@ -60,6 +60,7 @@ Chip &nrf24l01();
 // What reset() puts back beside the chips themselves: the radio environment.
 void reset_cyrf6936_env();
 void reset_nrf24l01_env();
+void reset_a7105_env();
 
 u8 reverse_bits(u8 b);
 
