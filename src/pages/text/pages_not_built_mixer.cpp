@@ -3,7 +3,6 @@
 // page lands, and the file when it is empty.
 #include "pages/text/pages.h"
 
-void PAGE_MixerInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_MIXER)); }
 void PAGE_ReverseInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_REVERSE)); }
 void PAGE_DrExpInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_DREXP)); }
 void PAGE_DrExpEvent() {}
@@ -18,8 +17,3 @@ void PAGE_GyroSenseInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_GYROSENSE)); 
 void PAGE_SwashInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_SWASH)); }
 void PAGE_FailSafeInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_FAILSAFE)); }
 void PAGE_SwitchAssignInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_SWITCHASSIGN)); }
-void PAGE_EditLimitsInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_EDITLIMIT)); }
-void PAGE_MixTemplateInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_MIXTEMPL)); }
-void PAGE_MixTemplateEvent() {}
-void PAGE_EditCurvesInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_EDITCURVE)); }
-void PAGE_ReorderInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_REORDER)); }
