@@ -82,7 +82,11 @@ void save()
 TEST_F(MixerList, ListsTheTransmittedChannelsThenTheVirtualOnes)
 {
     ASSERT_EQ(Model.num_channels, 8);
-    open_from_model_menu(PAGEID_MIXER);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    for (int i = 0; i < 3 && !on_screen("\x1cMixer"); i++)
+        press(DOWN);
+    press(ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER) << "the model menu offers the mixer in advanced mode";
     EXPECT_EQ(row(0), "Mixer    Reorder:Hold R+");
     EXPECT_EQ(list_gui().scrollable.item_count, 18);
     EXPECT_EQ(row(1), "\x1c" "1-ELE   Simple  ELE");
@@ -638,6 +642,7 @@ TEST_F(CurveEditor, ExpoStartsSymmetricAndEachSideIsEdited)
     select(g.save);
     press(ENTER);
     ASSERT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    EXPECT_EQ(GUI_GetSelected(), &value(1).header) << "back on the curve row";
     EXPECT_EQ(state().mixer[0].curve.points[1], 21);
     EXPECT_EQ(stored(0)[0].curve.points[1], 25) << "the model changes only with the setup's Save";
     save();

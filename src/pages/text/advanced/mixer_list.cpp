@@ -292,6 +292,7 @@ void MIXPAGE_EditChannel(unsigned ch)
     s.cur_mixer = &s.mixer[0];
     s.graph_mixer = 0;
     memset(s.raw, 0, sizeof(s.raw));
+    MIXPAGE_ResetPosition();
     PAGE_PushByID(PAGEID_MIXTEMPL, 0);
 }
 

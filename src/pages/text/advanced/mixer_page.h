@@ -100,6 +100,8 @@ const char *MIXPAGE_ChannelNameCB(guiObject_t *obj, const void *data);
 // Rebuilds the setup page's body for cur_template; redraws its graphs.
 void MIXPAGE_ChangeTemplate(int show_header);
 void MIXPAGE_RedrawGraphs();
+// Forgets the setup page's selection (a new destination is opened).
+void MIXPAGE_ResetPosition();
 // Opens the setup page of destination ch with a fresh working copy.
 void MIXPAGE_EditChannel(unsigned ch);
 // Puts the channels into a new order (entry j of list: old destination + 1). Returns 0 and

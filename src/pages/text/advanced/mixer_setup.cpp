@@ -37,6 +37,8 @@ constexpr RowDef complex_rows[] = {
     {F_SCALE, CUR, "Scale"},   {F_OFFSET, CUR, "Offset"}, {F_TRIM, CUR, ""},
 };
 
+u16 body_pos;  // selection in the body, kept while a sub-page (curve, reorder) is shown
+
 constexpr const char *mux_names[MUX_LAST] = {"replace", "mult", "add", "max", "min", "delay"};
 constexpr s32 GRAPH_CLIP = 12500;
 
@@ -550,6 +552,8 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data)
 
 }  // namespace
 
+void MIXPAGE_ResetPosition() { body_pos = 0; }
+
 void MIXPAGE_SyncMixers()
 {
     mixer_page &s = mp();
@@ -621,6 +625,9 @@ void MIXPAGE_ChangeTemplate(int show_header)
         GUI_CreateTextSelectPlate(&g.tmpl, 20, 0, 14, 2, &DEFAULT_FONT, nullptr, template_cb, nullptr);
         GUI_CreateButtonPlateText(&g.save, 54, 0, 12, 2, &DEFAULT_FONT, nullptr, 0xFFFF, save_cb, "Save");
     } else if (s.firstObj) {
+        // Another form: its rows differ, so no position carries over.
+        PAGE_SetScrollable(nullptr, nullptr);
+        body_pos = 0;
         GUI_RemoveHierObjects(s.firstObj);
         s.firstObj = nullptr;
     }
@@ -634,8 +641,10 @@ void MIXPAGE_ChangeTemplate(int show_header)
         s.cur_mixer = &s.mixer[0];
     MIXPAGE_SyncMixers();
     unsigned n;
-    if (!rows(&n))
+    if (!rows(&n)) {
+        PAGE_SetScrollable(nullptr, nullptr);
         return;
+    }
     s.firstObj = GUI_CreateScrollable(&g.scrollable, 0, 2, 47, 24, 2, (u8)n, row_cb, getobj_cb, nullptr, nullptr);
     if (s.cur_template == MIXERTEMPLATE_COMPLEX) {
         // The bar sits below the curve: its blanks would wipe part of the graph's window.
@@ -647,6 +656,7 @@ void MIXPAGE_ChangeTemplate(int show_header)
         GUI_CreateXYGraph(&g.graph, 46, 6, 6, 4, -CHANNEL_FULL_SCALE, -GRAPH_CLIP, CHANNEL_FULL_SCALE, GRAPH_CLIP, 0, 0,
                           graph_cb, graph_point_cb, nullptr, nullptr);
     }
+    PAGE_SetScrollable(&g.scrollable, &body_pos);
     update_rows();
 }
 
