@@ -178,6 +178,19 @@ TEST_F(MixerList, SwashInputsAreLabelsAndOtherVirtualChannelsAreRenamed)
     EXPECT_EQ(PAGE_GetID(), PAGEID_MIXER);
 }
 
+TEST_F(MixerList, RenamePrefillStopsAtTheNameField)
+{
+    memset(Model.virtname[1], 'A', sizeof(Model.virtname[1]));  // unterminated, as a damaged file leaves it
+    memset(Model.virtname[2], 'B', sizeof(Model.virtname[2]));
+    open_from_model_menu(PAGEID_MIXER);
+    select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 9, 0));
+    press(ENTER);
+    ASSERT_TRUE(PAGE_GetModal());
+    EXPECT_STREQ(state().virtname, "AAAAAAAAA");
+    press(EXIT);
+    EXPECT_FALSE(PAGE_GetModal());
+}
+
 TEST_F(MixerSetup, SimpleFormEditsTheCopyAndSaveMakesTheChannelFollowTheStick)
 {
     open_setup(0);

@@ -93,7 +93,7 @@ void rename_cb(guiObject_t *, const void *data)
     memset(s.virtname, 0, sizeof(s.virtname));
     const char *name = Model.virtname[dest - VIRT1];
     if (name[0])
-        strlcpy(s.virtname, name, VIRTNAME_MAX + 1);
+        memcpy(s.virtname, name, VIRTNAME_MAX);  // a file may leave the name unterminated
     else
         tfp_snprintf(s.virtname, sizeof(s.virtname), "Virt%d", (int)(dest - VIRT1 + 1));
     s.keyboard_done = 0;
