@@ -69,6 +69,78 @@ TEST_F(StandardPages, EveryPageOpensFromTheModelMenuOfItsMode)
     }
 }
 
+// Every widget of every standard page lies on the 66 x 26 screen: value selectors with the
+// arrow cells either side, graphs with the 18 x 12 units their window covers.
+TEST_F(StandardPages, EveryWidgetIsOnTheScreen)
+{
+    struct Box {
+        const char *what;
+        int x, y, w, h;
+    };
+    auto used = [](const guiObject_t &o) { return (o.flags & GUI_FLAG_USED) != 0; };
+    auto label = [&](std::vector<Box> &v, const char *what, const guiLabel_t &l) {
+        if (used(l.header))
+            v.push_back({what, l.header.box.x, l.header.box.y, l.header.box.width, l.header.box.height});
+    };
+    auto select = [&](std::vector<Box> &v, const char *what, const guiTextSelect_t &t) {
+        if (used(t.header))
+            v.push_back({what, t.header.box.x - 1, t.header.box.y, t.header.box.width + 2, t.header.box.height});
+    };
+    const PageID pages[] = {PAGEID_REVERSE,    PAGEID_DREXP,     PAGEID_SUBTRIM,   PAGEID_TRAVELADJ,
+                            PAGEID_THROCURVES, PAGEID_PITCURVES, PAGEID_THROHOLD,  PAGEID_GYROSENSE,
+                            PAGEID_SWASH,      PAGEID_FAILSAFE,  PAGEID_SWITCHASSIGN};
+    for (PageID id : pages) {
+        SCOPED_TRACE(PAGE_GetName(id));
+        open_from_model_menu(id);
+        GUI_DrawScreen();
+        std::vector<Box> boxes;
+        std_page_obj &o = g();
+        if (id == PAGEID_TRAVELADJ) {
+            label(boxes, "titles", o.travel.titles);
+            for (auto &r : o.travel.row) {
+                label(boxes, "name", r.label);
+                select(boxes, "down", r.down);
+                select(boxes, "up", r.up);
+            }
+        } else {
+            label(boxes, "msg", o.msg);
+            label(boxes, "col1", o.col1);
+            select(boxes, "top", o.top);
+            select(boxes, "top2", o.top2);
+            for (auto &r : o.row) {
+                label(boxes, "label", r.label);
+                select(boxes, "value", r.value);
+            }
+            for (auto &t : o.value2)
+                select(boxes, "value2", t);
+            if (used(o.graph.header))
+                boxes.push_back({"graph", o.graph.win_x, o.graph.win_y, 18, 12});
+        }
+        EXPECT_FALSE(boxes.empty());
+        for (const Box &b : boxes) {
+            EXPECT_GE(b.x, 0) << b.what;
+            EXPECT_LE(b.x + b.w, LCD_UNITS_X) << b.what << " at x " << b.x;
+            EXPECT_LE(b.y + b.h, LCD_UNITS_Y) << b.what << " at y " << b.y;
+        }
+    }
+}
+
+TEST_F(StandardPages, HidingTheCurveGraphClearsOnlyItsWindow)
+{
+    open_from_model_menu(PAGEID_PITCURVES);
+    GUI_DrawScreen();
+    const int gx = 46 * 12, gy = 6 * 18, gw = 18 * 12, gh = 12 * 18;
+    ASSERT_GT(tp::screen_count(gx, gy, gw, gh), 0) << "the curve is drawn";
+    select(g().top);
+    for (int i = 0; i < 3; i++)
+        press(RIGHT);
+    ASSERT_TRUE(GUI_IsHidden(&g().graph.header));
+    GUI_RefreshScreen();
+    EXPECT_EQ(tp::screen_count(gx, gy, gw, gh), 0);
+    EXPECT_EQ(row(0).substr(0, 4), "Mode") << "the rest of the screen stays";
+    EXPECT_EQ(value_text(9, 0, 9), "Thr hold");
+}
+
 TEST_F(StandardPages, ChannelNames)
 {
     struct {

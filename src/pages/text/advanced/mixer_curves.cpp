@@ -182,6 +182,7 @@ void PAGE_EditCurvesInit(int)
     PAGE_SetActionCB(action_cb);
     auto &g = gui();
     GUI_CreateTextSelectPlate(&g.name, 2, 0, 20, 2, &DEFAULT_FONT, nullptr, name_cb, nullptr);
+    GUI_TextSelectEnable(&g.name, is_points());  // only the point curves change their type here
     GUI_CreateButtonPlateText(&g.save, 46, 0, 16, 2, &DEFAULT_FONT, nullptr, 0xFFFF, save_cb, "Save");
     if (is_points()) {
         label(0, 2, "Smooth");
