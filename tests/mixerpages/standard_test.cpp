@@ -311,6 +311,10 @@ TEST_F(StandardPages, ResetDialogRestoresTheStandardModel)
     EXPECT_TRUE(STDMIXER_ValidateTraditionModel());
     EXPECT_EQ(Model.limits[3].max, 150) << "the limits are reset to their defaults, not to zero";
     EXPECT_EQ(Model.limits[3].servoscale, 100);
+    for (unsigned c = 0; c < OUTPUT_CHANNEL_COUNT; c++) {
+        EXPECT_EQ(Model.limits[c].max, 150) << "channel " << c + 1;
+        EXPECT_EQ(Model.limits[c].servoscale, 100) << "channel " << c + 1;
+    }
     EXPECT_TRUE(on_screen("ENT to continue"));
     press(ENTER);
     EXPECT_EQ(PAGE_GetID(), PAGEID_GYROSENSE);
@@ -441,6 +445,9 @@ TEST_F(StandardPages, ThrottleHoldSetsTheThrottleSafety)
     EXPECT_EQ(value_text(31, 6, 5), "Off");
     press(RIGHT);
     EXPECT_EQ(l.safetyval, -105) << "a set hold position is kept";
+    save_and_reload();
+    EXPECT_EQ(Model.limits[mapped_std_channels.throttle].safetysw, INP_GEAR0 | SRC_INVERT);
+    EXPECT_EQ(Model.limits[mapped_std_channels.throttle].safetyval, -105);
 }
 
 TEST_F(StandardPages, GyroGainsAndChannel)

@@ -665,6 +665,11 @@ void PAGE_MixTemplateInit(int)
     mixer_page &s = mp();
     if (s.channel >= NUM_DESTINATIONS)
         s.channel = 0;
+    const uintptr_t cur = (uintptr_t)s.cur_mixer, first = (uintptr_t)s.mixer;
+    if (cur < first || cur >= first + sizeof(s.mixer) || (cur - first) % sizeof(Mixer))
+        s.cur_mixer = &s.mixer[0];
+    if (s.num_complex_mixers > MIXPAGE_WORK_MIXERS)
+        s.num_complex_mixers = MIXPAGE_WORK_MIXERS;
     if (!is_heli() && s.cur_template > MIXERTEMPLATE_COMPLEX)
         s.cur_template = MIXERTEMPLATE_NONE;
     PAGE_SetActionCB(action_cb);
