@@ -88,7 +88,9 @@ const char *value_cb(guiObject_t *obj, int dir, void *data)
         if (SRC_NUM(l.safetysw))
             l.safetyval = (s16)GUI_TextSelectHelper(l.safetyval, -150, 150, dir, 1, 5, nullptr);
         return number(l.safetyval);
-    case ROW_MIN: l.min = (u8)-GUI_TextSelectHelper(-(int)l.min, -250, 0, dir, 1, 5, nullptr); return number(-(int)l.min);
+    case ROW_MIN:
+        l.min = (u8)-GUI_TextSelectHelper(-(int)l.min, -250, 0, dir, 1, 5, nullptr);
+        return number(-(int)l.min);
     case ROW_MAX: l.max = (u8)GUI_TextSelectHelper(l.max, 0, 250, dir, 1, 5, nullptr); return number(l.max);
     case ROW_SCALE_NEG: {
         const int shown = l.servoscale_neg ? l.servoscale_neg : l.servoscale;

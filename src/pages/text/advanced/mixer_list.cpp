@@ -25,7 +25,10 @@ mixer_page &mp() { return MIXPAGE_State(); }
 auto &gui() { return MIXPAGE_Objs().list; }
 
 // Transmitted channels; a damaged file may claim more than there are.
-unsigned num_channels() { return Model.num_channels <= OUTPUT_CHANNEL_COUNT ? Model.num_channels : OUTPUT_CHANNEL_COUNT; }
+unsigned num_channels()
+{
+    return Model.num_channels <= OUTPUT_CHANNEL_COUNT ? Model.num_channels : OUTPUT_CHANNEL_COUNT;
+}
 
 unsigned row_dest(int absrow)
 {

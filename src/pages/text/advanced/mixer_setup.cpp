@@ -508,7 +508,10 @@ const char *template_cb(guiObject_t *, int dir, void *)
     return MIXER_TemplateName(s.cur_template);
 }
 
-const char *chan_name_cb(guiObject_t *obj, const void *) { return MIXPAGE_ChanNameProtoCB(obj, (const void *)(uintptr_t)mp().channel); }
+const char *chan_name_cb(guiObject_t *obj, const void *)
+{
+    return MIXPAGE_ChanNameProtoCB(obj, (const void *)(uintptr_t)mp().channel);
+}
 
 void show_save_failure()
 {
@@ -516,7 +519,8 @@ void show_save_failure()
     for (const Mixer &m : Model.mixers)
         if (SRC_NUM(m.src) && m.dest != mp().channel)
             used++;
-    tfp_snprintf(tempstring, TEMPSTRING_LEN, "Too many mixers:\nonly %d free for\nthis channel", (int)(MIXER_COUNT - used));
+    tfp_snprintf(tempstring, TEMPSTRING_LEN, "Too many mixers:\nonly %d free for\nthis channel",
+                 (int)(MIXER_COUNT - used));
     PAGE_ShowWarning(nullptr, tempstring);
 }
 

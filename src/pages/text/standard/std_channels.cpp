@@ -18,7 +18,10 @@ const page_defs *cur_defs;
 
 std_page_obj &gui() { return STDPAGE_Objs(); }
 
-unsigned num_channels() { return Model.num_channels <= OUTPUT_CHANNEL_COUNT ? Model.num_channels : OUTPUT_CHANNEL_COUNT; }
+unsigned num_channels()
+{
+    return Model.num_channels <= OUTPUT_CHANNEL_COUNT ? Model.num_channels : OUTPUT_CHANNEL_COUNT;
+}
 
 const char *list_value_cb(guiObject_t *obj, int dir, void *data)
 {

@@ -17,7 +17,10 @@ constexpr u8 DEFAULT_LIMIT = 150;
 auto &gui() { return STDPAGE_Objs().travel; }
 char *text() { return STDPAGE_State().text; }
 
-unsigned num_channels() { return Model.num_channels <= OUTPUT_CHANNEL_COUNT ? Model.num_channels : OUTPUT_CHANNEL_COUNT; }
+unsigned num_channels()
+{
+    return Model.num_channels <= OUTPUT_CHANNEL_COUNT ? Model.num_channels : OUTPUT_CHANNEL_COUNT;
+}
 
 const char *up_cb(guiObject_t *, int dir, void *data)
 {
