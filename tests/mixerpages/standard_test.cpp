@@ -141,6 +141,29 @@ TEST_F(StandardPages, HidingTheCurveGraphClearsOnlyItsWindow)
     EXPECT_EQ(value_text(9, 0, 9), "Thr hold");
 }
 
+TEST_F(StandardPages, GraphsFollowTheSticks)
+{
+    struct {
+        PageID page;
+        int input;  // physical input that moves the graph's source
+    } cases[] = {{PAGEID_DREXP, 1}, {PAGEID_THROCURVES, 2}, {PAGEID_PITCURVES, 2}};
+    const int gx = 46 * 12, gy = 6 * 18, gw = 18 * 12, gh = 12 * 18;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(PAGE_GetName(c.page));
+        tp::set_raw_input(c.input, 0);
+        MIXER_CalcChannels();
+        open_from_model_menu(c.page);
+        GUI_DrawScreen();
+        const u32 before = tp::screen_crc(gx, gy, gw, gh);
+        pass();
+        EXPECT_EQ(tp::screen_crc(gx, gy, gw, gh), before) << "no movement, no redraw";
+        tp::set_raw_input(c.input, 9000);
+        pass();
+        pass();
+        EXPECT_NE(tp::screen_crc(gx, gy, gw, gh), before) << "the marker follows the stick";
+    }
+}
+
 TEST_F(StandardPages, ChannelNames)
 {
     struct {
