@@ -384,3 +384,8 @@ int PAGE_SaveMixerSetup(unsigned channel, u8 mixer_template, const struct Mixer 
     BUTTON_InterruptLongPress();
     return 1;
 }
+
+unsigned PAGE_DefaultActionCB(u32 buttons, unsigned flags, void *data)
+{
+    return default_button_action_cb(buttons, flags, data);
+}

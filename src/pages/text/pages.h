@@ -118,6 +118,9 @@ int PAGE_TelemStateCheck(char *str);
 struct Mixer;
 int PAGE_SaveMixerSetup(unsigned channel, u8 mixer_template, const struct Mixer *mixers, unsigned count);
 u8 PAGE_GetMenuFlags(int page);
+// The handler every page starts with (Exit pops, a held Exit returns to the main page), for
+// pages that replace it and pass on what they do not take.
+unsigned PAGE_DefaultActionCB(u32 buttons, unsigned flags, void *data);
 
 // A text style shared by pages: the theme's default font, left aligned, all colours 0xFFFF.
 extern struct LabelDesc labelDesc;
