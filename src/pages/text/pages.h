@@ -91,6 +91,8 @@ void PAGE_Init();
 void PAGE_ChangeByID(enum PageID id, int menuPage);
 void PAGE_PushByID(enum PageID id, int menuPage);
 void PAGE_Pop();
+// Resets the stack to the main page and pushes id onto it.
+void PAGE_PushFromMain(enum PageID id, int menuPage);
 enum PageID PAGE_GetCurrentID();
 enum PageID PAGE_GetID();
 const char *PAGE_GetName(int i);
@@ -102,6 +104,8 @@ void PAGE_Test();
 u8 PAGE_SetModal(u8 modal);
 u8 PAGE_GetModal();
 void PAGE_SetActionCB(unsigned (*cb)(u32 buttons, unsigned flags, void *data));
+// The default handler of every page: Exit pops (held: back to the main page).
+unsigned PAGE_DefaultActionCB(u32 buttons, unsigned flags, void *data);
 void PAGE_SetScrollable(guiScrollable_t *scroll, u16 *selected);
 void PAGE_SaveCurrentPos();
 void PAGE_ShowHeader(const char *title);

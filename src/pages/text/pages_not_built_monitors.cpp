@@ -5,18 +5,9 @@
 
 void PAGE_SetTimerInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_SETTIMER)); }
 void PAGE_SetTimerExit() {}
-void PAGE_USBInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_USB)); }
-void PAGE_USBEvent() {}
-void PAGE_USBExit() {}
-void PAGE_AboutInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_ABOUT)); }
 void PAGE_TimerInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_TIMER)); }
 void PAGE_TimerEvent() {}
 void PAGE_TelemconfigInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_TELEMCFG)); }
 void PAGE_TelemconfigEvent() {}
-void PAGE_ChantestInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_CHANMON)); }
-void PAGE_ChantestEvent() {}
-void PAGE_ChantestExit() {}
 void PAGE_TelemtestInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_TELEMMON)); }
 void PAGE_TelemtestEvent() {}
-void PAGE_RangeInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_RANGE)); }
-void PAGE_RangeExit() {}

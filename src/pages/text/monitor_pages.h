@@ -1,0 +1,77 @@
+// State records of the channel monitor, range test, USB, timer and telemetry pages, shared
+// with their tests.
+#pragma once
+
+#include "common.h"
+#include "buttons.h"
+#include "config/model.h"
+#include "config/tx.h"
+#include "gui/gui.h"
+#include "inputs.h"
+#include "telemetry.h"
+
+// ---- channel monitor ----
+
+enum monitor_type { MONITOR_MIXEROUTPUT = 0, MONITOR_RAWINPUT = 1 };
+
+// The stick-input view lists the trainer channels (at most PPM_INPUT_COUNT) before the
+// 22 inputs; the mixer-output view 12 outputs and up to 10 virtual channels.
+#define CHANTEST_MAX_BARS (NUM_TX_INPUTS + PPM_INPUT_COUNT)
+#define CHANTEST_VISIBLE 24  // 12 rows of two channels
+
+struct chantest_page {
+    enum monitor_type type;
+    u8 num_bars;                        // channels the view shows
+    u8 index[CHANTEST_MAX_BARS];        // their monitor index (source number - 1)
+    s16 pctvalue[CHANTEST_MAX_BARS];    // value last shown, percent
+    char text[32];                      // scratch for the label texts
+};
+
+// One label per shown channel carries its name and, 16 units further right, its value:
+// two labels each would not fit the page's object area.
+struct chantest_obj {
+    guiLabel_t chan[CHANTEST_VISIBLE];
+    guiLabel_t page;
+    guiScrollable_t scrollable;
+};
+
+// ---- range test ----
+
+struct range_page {
+    int testing;        // 1 while the test runs
+    TxPower old_power;  // the model's power before the test
+};
+
+// The running test lives outside the page memory, so that nothing a page writes there can
+// make a restore put back the wrong power.
+const struct range_page *RANGE_State();
+void RANGE_test(int start);
+
+// ---- timers ----
+
+struct permanent_timer {
+    u8 index;      // the timer
+    u8 second;     // the time being entered
+    u8 minute;
+    u8 hour;
+    u32 oldvalue;  // the timer's value when the page opened, ms
+    u32 newvalue;  // the value stored on leaving, ms
+    int hms;       // unit edited: 321 second, 322 minute, 323 hour
+    int addset;    // 100 "Set", 101 "Add"
+};
+
+#define TIMER_SECOND 321
+#define TIMER_MINUTE 322
+#define TIMER_HOUR 323
+#define TIMER_SET 100
+#define TIMER_ADD 101
+
+struct timer_page {
+    s32 shown[TIMER_COUNT];  // permanent values last shown
+    char text[4][24];        // scratch for the texts of one block
+};
+
+struct permtimer_page {
+    struct permanent_timer t;
+    char text[4][24];
+};
