@@ -73,5 +73,6 @@ struct timer_page {
 
 struct permtimer_page {
     struct permanent_timer t;
+    char title[32];
     char text[4][24];
 };

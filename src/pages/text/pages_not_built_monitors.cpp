@@ -3,10 +3,6 @@
 // page lands, and the file when it is empty.
 #include "pages/text/pages.h"
 
-void PAGE_SetTimerInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_SETTIMER)); }
-void PAGE_SetTimerExit() {}
-void PAGE_TimerInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_TIMER)); }
-void PAGE_TimerEvent() {}
 void PAGE_TelemconfigInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_TELEMCFG)); }
 void PAGE_TelemconfigEvent() {}
 void PAGE_TelemtestInit(int) { PAGE_ShowHeader(PAGE_GetName(PAGEID_TELEMMON)); }
