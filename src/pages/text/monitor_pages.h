@@ -76,3 +76,61 @@ struct permtimer_page {
     char title[32];
     char text[4][24];
 };
+
+// ---- telemetry ----
+
+#define TELEMCFG_ROWS 6  // one per alarm
+
+struct telemcfg_page {
+    char msg[48];              // why telemetry cannot be shown
+    char text[TELEM_STR_LEN];  // scratch for the texts
+};
+
+struct telemcfg_obj {
+    guiLabel_t msg;
+    guiLabel_t idx[TELEMCFG_ROWS];
+    guiTextSelect_t name[TELEMCFG_ROWS];
+    guiTextSelect_t gtlt[TELEMCFG_ROWS];
+    guiTextSelect_t value[TELEMCFG_ROWS];
+    guiScrollable_t scrollable;
+};
+
+// One cell of the monitor's layout.
+struct telem_layout {
+    u8 row_type;  // low nibble: row within the sub-page; high nibble: kind
+    u8 x;         // left edge, units
+    u8 width;     // units; 0 = sized to its text
+    u8 source;    // value id, header label number or the number shown; 0 ends a table
+};
+
+// A sub-page of the monitor: its title-line cells and its rows.
+struct telem_layout2 {
+    const struct telem_layout *header;
+    const struct telem_layout *layout;
+    u8 num_items;   // rows
+    u8 row_height;  // in lines of 2 units
+};
+
+enum TeleMetryMonitorType { telemetry_basic = 0, telemetry_gps = 1, telemetry_off = 2 };
+
+#define TELEMMON_BOXES 31    // cells of the longest layout (FrSky basic)
+#define TELEMMON_HEADERS 4   // title-line cells of any sub-page
+
+struct telemtest_page {
+    struct Telemetry telem;    // the store as the last refresh saw it
+    struct LabelDesc font;     // style the values are created with
+    char msg[48];              // why telemetry cannot be shown
+    char text[TELEM_STR_LEN];  // scratch for the texts
+};
+
+struct telemtest_obj {
+    guiLabel_t msg;
+    guiLabel_t header[TELEMMON_HEADERS];
+    guiLabel_t box[TELEMMON_BOXES];
+    guiScrollable_t scrollable;
+};
+
+// The message label of a telemetry page when the protocol has no telemetry turned on.
+void PAGE_ShowTelemetryMessage(guiLabel_t *label, char *msg, unsigned len);
+// The sub-page the monitor shows (kept while the page is left).
+enum TeleMetryMonitorType PAGE_TelemtestSubPage();
