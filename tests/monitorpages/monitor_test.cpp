@@ -407,3 +407,44 @@ TEST(ButtonInterrupt, APressThatInterruptsItsOwnLongPressGetsNone)
     EXPECT_EQ(last_release, (unsigned)BUTTON_RELEASE);
     BUTTON_UnregisterCallback(&action);
 }
+
+namespace pagetest {
+namespace {
+
+using MenuEntries = PageTest;
+
+// Every page of this group opens from its menu entry and shows more than its title.
+TEST_F(MenuEntries, EachPageOpensFromItsMenu)
+{
+    struct {
+        PageID menu;
+        PageID page;
+    } cases[] = {
+        {PAGEID_MENU, PAGEID_USB},       {PAGEID_MENU, PAGEID_ABOUT},       {PAGEID_MODELMNU, PAGEID_TIMER},
+        {PAGEID_MODELMNU, PAGEID_TELEMCFG}, {PAGEID_TXMENU, PAGEID_CHANMON}, {PAGEID_TXMENU, PAGEID_TELEMMON},
+        {PAGEID_TXMENU, PAGEID_RANGE},
+    };
+    const std::string marker(1, '\x1c');  // before the selected entry
+    for (const auto &c : cases) {
+        SCOPED_TRACE(PAGE_GetName(c.page));
+        PAGE_PushFromMain(c.menu, 0);
+        GUI_DrawScreen();
+        for (int i = 0; i < 20 && row_with(marker + PAGE_GetName(c.page)).empty(); i++) {
+            press(DOWN);
+            GUI_RefreshScreen();
+        }
+        press(ENTER);
+        ASSERT_EQ(PAGE_GetID(), c.page);
+        GUI_DrawScreen();
+        pass();
+        int rows_used = 0;
+        for (int r = 1; r < tp::TEXT_ROWS; r++)
+            rows_used += !tp::screen_row(r).empty();
+        EXPECT_GT(rows_used, 0) << tp::screen_text();
+        press(EXIT);
+        EXPECT_EQ(PAGE_GetID(), c.page == PAGEID_RANGE ? PAGEID_MENU : c.menu);
+    }
+}
+
+}  // namespace
+}  // namespace pagetest

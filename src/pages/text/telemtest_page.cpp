@@ -119,7 +119,8 @@ constexpr telem_layout2 frsky_page = {frsky_header, frsky_layout, 8, 1};
 constexpr telem_layout2 gps_page = {gps_header, gps_layout, 3, 4};
 
 enum TeleMetryMonitorType current_page = telemetry_basic;
-u32 count;  // refreshes, for the blinking
+u32 count;                                 // refreshes, for the blinking
+const telem_layout2 *shown = &frsky_page;  // the layout the labels were built from
 
 telemtest_page &state() { return PAGE_State<telemtest_page>(); }
 telemtest_obj &gui() { return PAGE_Objs<telemtest_obj>(); }
@@ -221,6 +222,7 @@ void show_subpage()
     telemtest_page &s = state();
     telemtest_obj &o = gui();
     const telem_layout2 &page = subpage();
+    shown = &page;
     PAGE_RemoveAllObjects();
     const bool untitled = current_page == telemetry_basic && TELEMETRY_Type() != TELEM_DSM;
     PAGE_ShowHeader(untitled ? "" : PAGE_GetName(PAGEID_TELEMMON));
@@ -290,7 +292,8 @@ void PAGE_TelemtestEvent()
         return;
     telemtest_page &s = state();
     telemtest_obj &o = gui();
-    const telem_layout *t = subpage().layout;
+    // The labels follow the layout they were built from, even if the type changed since.
+    const telem_layout *t = shown->layout;
     count++;
     const bool flash = count % 4 == 0;
     struct Telemetry now;
