@@ -81,8 +81,8 @@ BENCHMARK(BM_TelemetryMonitorRefresh);
 void BM_ChannelMonitorRefresh(benchmark::State &state)
 {
     setup();
-    for (int i = 0; i < VIRTUAL_CHANNEL_COUNT; i++)
-        Model.templates[OUTPUT_CHANNEL_COUNT + i] = MIXERTEMPLATE_SIMPLE;
+    for (int i = 0; i < OUTPUT_CHANNEL_COUNT + VIRTUAL_CHANNEL_COUNT; i++)
+        Model.templates[i] = MIXERTEMPLATE_SIMPLE;
     PAGE_ChangeByID(PAGEID_CHANMON, 0);
     GUI_DrawScreen();
     volatile s32 *raw = MIXER_GetInputs();

@@ -87,23 +87,33 @@ TEST_F(ChannelMonitor, PercentagesTruncateTowardZero)
 
 TEST_F(ChannelMonitor, ListsOfBothViews)
 {
+    // Without mixer templates nothing is shown; Right still leads to the inputs.
     memset(Model.templates, 0, sizeof(Model.templates));
     Model.num_ppmin = 0;
     open_monitor();
     auto &cp = PAGE_State<chantest_page>();
-    EXPECT_EQ(cp.num_bars, OUTPUT_CHANNEL_COUNT) << "no virtual channel without a template";
-    EXPECT_EQ(row_with("Ch11"), row_with("Ch12")) << "Ch11 and Ch12 share the last row";
-    EXPECT_EQ(row_with("Virt"), "");
-
-    // An odd count leaves the right half of the last row empty.
+    EXPECT_EQ(cp.num_bars, 0);
+    for (int r = 1; r < tp::TEXT_ROWS; r++)
+        EXPECT_EQ(tp::screen_row(r), "");
+    press(RIGHT);
+    EXPECT_EQ(cp.num_bars, NUM_TX_INPUTS);
     PAGE_Pop();
+
+    // Outputs with a template, then virtual channels with one; an odd count leaves the
+    // right half of the last row empty.
+    for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
+        Model.templates[i] = i == 4 ? MIXERTEMPLATE_NONE : MIXERTEMPLATE_SIMPLE;
     Model.templates[OUTPUT_CHANNEL_COUNT + 3] = MIXERTEMPLATE_SIMPLE;  // Virt4
+    Model.templates[OUTPUT_CHANNEL_COUNT + 5] = MIXERTEMPLATE_SIMPLE;  // Virt6
     PAGE_PushByID(PAGEID_CHANMON, 0);
     GUI_DrawScreen();
     EXPECT_EQ(cp.num_bars, 13);
-    const std::string last = row_with("Virt4");
+    EXPECT_EQ(row_with("Ch5 "), "");
+    EXPECT_EQ(row_with("Ch6 ").find("Ch6 "), 1u) << "Ch6 takes Ch5's place in the left column";
+    EXPECT_NE(row_with("Ch12").find("Virt4"), std::string::npos);
+    const std::string last = row_with("Virt6");
     ASSERT_NE(last, "");
-    EXPECT_EQ(last.find("Virt4"), 1u);
+    EXPECT_EQ(last.find("Virt6"), 1u);
     EXPECT_EQ(last.find("Ch"), std::string::npos);
 
     press(RIGHT);

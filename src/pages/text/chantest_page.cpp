@@ -38,11 +38,10 @@ void list_channels(chantest_page &cp)
                 cp.index[cp.num_bars++] = (u8)i;
         return;
     }
-    for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
-        cp.index[cp.num_bars++] = (u8)(FIRST_OUTPUT + i);
-    for (int i = 0; i < VIRTUAL_CHANNEL_COUNT; i++)
-        if (Model.templates[OUTPUT_CHANNEL_COUNT + i] != 0)
-            cp.index[cp.num_bars++] = (u8)(FIRST_VIRTUAL + i);
+    // Outputs, then virtual channels: those that have a mixer template.
+    for (int i = 0; i < OUTPUT_CHANNEL_COUNT + VIRTUAL_CHANNEL_COUNT; i++)
+        if (Model.templates[i] != 0)
+            cp.index[cp.num_bars++] = (u8)(FIRST_OUTPUT + i);
 }
 
 s32 channel_value(int k)
