@@ -2,6 +2,7 @@
 // read back from the screen.
 #include "mainpage/fixture.h"
 
+#include "chip_sim.h"
 #include "pages/text/monitor_pages.h"
 #include "protocol/interface.h"
 
@@ -229,6 +230,35 @@ TEST_F(RangeFixture, EnterReducesThePowerAndRestoresIt)
     EXPECT_EQ(Model.tx_power, TXPOWER_100mW);
 }
 
+// The running protocol sends at the lowered power during the test, then at the real one.
+TEST_F(RangeFixture, TheRadioFollowsTheTest)
+{
+    sim::reset();
+    sim::fit(CYRF6936);
+    sim::set_mfg_id({0x5A, 0x13, 0xC7, 0x02, 0x9E, 0x41});
+    for (int c = 0; c < 80; c++)
+        sim::set_rssi((u8)c, (u8)(c % 7));
+    Model.proto_opts[0] = 1;  // DEVO without telemetry
+    PROTOCOL_Init(1);
+    // The power is set at each hop, every fourth packet.
+    auto power_sent = [] {
+        sim::clear_frames(CYRF6936);
+        tp::advance_ms(5 * 2400);
+        const auto &f = sim::frames(CYRF6936);
+        return f.empty() ? -1 : f.back().power & 7;
+    };
+    EXPECT_EQ(power_sent(), TXPOWER_100mW);
+    press(ENTER);
+    EXPECT_EQ(power_sent(), TXPOWER_100uW);
+    press(ENTER);
+    EXPECT_EQ(power_sent(), TXPOWER_100mW);
+    press(ENTER);
+    press(EXIT);
+    EXPECT_EQ(power_sent(), TXPOWER_100mW);
+    PROTOCOL_DeInit();
+    sim::reset();
+}
+
 TEST_F(RangeFixture, HoldingEnterTogglesAtEveryLongPress)
 {
     struct {
@@ -328,7 +358,7 @@ u16 usb_hands()
     const u32 t = tp::now_ms() - script_start;
     // Enter pressed again after a second, let go 100 ms later.
     tp::set_buttons(t >= 1000 && t < 1100 ? ENTER : 0);
-    return 1000;
+    return 10;  // the timer counts in the clock's ticks
 }
 
 TEST_F(UsbPage, EnterRunsTheDriveUntilEnterIsPressedAgain)
@@ -345,11 +375,12 @@ TEST_F(UsbPage, EnterRunsTheDriveUntilEnterIsPressedAgain)
     tp::set_buttons(ENTER);
     BUTTON_Handler();
     script_start = tp::now_ms();
-    CLOCK_StartTimer(1000, usb_hands);
+    CLOCK_StartTimer(10, usb_hands);
     tp::set_buttons(0);
     BUTTON_Handler();  // the release: the drive is on until Enter comes again
     CLOCK_StopTimer();
     EXPECT_GE(tp::now_ms() - script_start, 1100u);
+    EXPECT_LT(tp::now_ms() - script_start, 1150u) << "back as soon as Enter is let go";
     const std::string out = tp::console();
     const size_t press_at = out.find("Wait Press\n");
     ASSERT_NE(press_at, std::string::npos) << out;
