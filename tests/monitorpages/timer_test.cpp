@@ -234,6 +234,16 @@ TEST_F(SetTimerPage, SetReplacesAndLeavingWithoutPressKeepsTheOldValue)
     press(EXIT);
     EXPECT_EQ(Model.timer[2].val, 5000u);
 
+    // A running timer is not set back to where it stood when the page opened.
+    open(5000);
+    TIMER_StartStop(2);
+    for (int i = 0; i < 30; i++)
+        tick();
+    press(EXIT);
+    EXPECT_GE(TIMER_GetValue(2), 8000);
+    EXPECT_EQ(Model.timer[2].val, (u32)TIMER_GetValue(2));
+    TIMER_StartStop(2);
+
     open(5000);
     press(LEFT);   // unit: minute
     press(DOWN);

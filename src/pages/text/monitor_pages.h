@@ -73,6 +73,7 @@ struct timer_page {
 
 struct permtimer_page {
     struct permanent_timer t;
+    u8 applied;  // "Set" / "Add" was pressed
     char title[32];
     char text[4][24];
 };

@@ -277,6 +277,7 @@ void addset_press_cb(guiObject_t *, void *)
     if (t.addset == TIMER_ADD)
         v += t.oldvalue;
     t.newvalue = v > (u64)PERMANENT_MAX ? 0 : (u32)v;
+    pt_state().applied = 1;
     _GUI_Redraw(&pt_gui().newvalue.header);
 }
 
@@ -332,6 +333,9 @@ void PAGE_SetTimerExit()
 {
     const permanent_timer &t = pt_state().t;
     if (t.index >= TIMER_COUNT || Model.timer[t.index].type != TIMER_PERMANENT)
+        return;
+    // Nothing entered: a running timer keeps the time it counted while the page was open.
+    if (!pt_state().applied)
         return;
     TIMER_SetValue(t.index, (s32)t.newvalue);
     Model.timer[t.index].val = t.newvalue;
