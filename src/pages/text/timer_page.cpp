@@ -88,7 +88,7 @@ const char *type_cb(guiObject_t *, int dir, void *data)
         type = (type + 1) % TIMER_LAST;
     else if (dir < 0)
         type = (type + TIMER_LAST - 1) % TIMER_LAST;
-    if (type != (int)t.type) {
+    if (dir && type != (int)t.type) {
         t.type = (TimerType)type;
         TIMER_Reset(i);
         update_lines();
