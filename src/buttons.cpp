@@ -89,11 +89,13 @@ void BUTTON_Handler()
 
     if (pressed && !longpress_release) {
         AUTODIMMER_Check();
+        // Cleared before the press is handled: a press that changes the page interrupts
+        // its own long presses, which must not run on into the new page.
+        interrupt_longpress = 0;
         exec_callbacks(pressed, BUTTON_PRESS);
         last_buttons_pressed = pressed;
         long_press_at = now + LONGPRESS_DELAY;
         longpress_release = 0;
-        interrupt_longpress = 0;
     }
     if (released) {
         interrupt_longpress = 0;

@@ -385,7 +385,17 @@ int PAGE_SaveMixerSetup(unsigned channel, u8 mixer_template, const struct Mixer 
     return 1;
 }
 
+// The framework's own handling (Exit), for pages whose handler takes only some buttons.
 unsigned PAGE_DefaultActionCB(u32 buttons, unsigned flags, void *data)
 {
     return default_button_action_cb(buttons, flags, data);
+}
+
+// Opens a page as a fresh visit from the main page does: the stack holds the main page and it.
+void PAGE_PushFromMain(enum PageID id, int menuPage)
+{
+    if (!change_allowed() || !valid_id(id))
+        return;
+    page_stack = _page_stack;
+    PAGE_PushByID(id, menuPage);
 }

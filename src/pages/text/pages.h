@@ -91,6 +91,8 @@ void PAGE_Init();
 void PAGE_ChangeByID(enum PageID id, int menuPage);
 void PAGE_PushByID(enum PageID id, int menuPage);
 void PAGE_Pop();
+// Resets the stack to the main page and pushes id onto it.
+void PAGE_PushFromMain(enum PageID id, int menuPage);
 enum PageID PAGE_GetCurrentID();
 enum PageID PAGE_GetID();
 const char *PAGE_GetName(int i);
@@ -102,6 +104,8 @@ void PAGE_Test();
 u8 PAGE_SetModal(u8 modal);
 u8 PAGE_GetModal();
 void PAGE_SetActionCB(unsigned (*cb)(u32 buttons, unsigned flags, void *data));
+// The default handler of every page: Exit pops (held: back to the main page).
+unsigned PAGE_DefaultActionCB(u32 buttons, unsigned flags, void *data);
 void PAGE_SetScrollable(guiScrollable_t *scroll, u16 *selected);
 void PAGE_SaveCurrentPos();
 void PAGE_ShowHeader(const char *title);
@@ -118,9 +122,6 @@ int PAGE_TelemStateCheck(char *str);
 struct Mixer;
 int PAGE_SaveMixerSetup(unsigned channel, u8 mixer_template, const struct Mixer *mixers, unsigned count);
 u8 PAGE_GetMenuFlags(int page);
-// The handler every page starts with (Exit pops, a held Exit returns to the main page), for
-// pages that replace it and pass on what they do not take.
-unsigned PAGE_DefaultActionCB(u32 buttons, unsigned flags, void *data);
 
 // A text style shared by pages: the theme's default font, left aligned, all colours 0xFFFF.
 extern struct LabelDesc labelDesc;
