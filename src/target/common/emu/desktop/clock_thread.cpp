@@ -22,6 +22,7 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -125,8 +126,21 @@ bool sleep_until(u64 until, u32 generation)
     }
 }
 
+// The tick should be as punctual as the host allows: the kernel may not round its sleeps up
+// (timer slack), and where the program may use a real-time priority it does, so a busy
+// machine delays the transmitter's clock no more than it must. Without the right it runs
+// as an ordinary thread.
+void make_punctual()
+{
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+    struct sched_param param = {};
+    param.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
 void *tick_main(void *)
 {
+    make_punctual();
     u64 last_tick = now_ns();
     while (!stop_ticks.load()) {
         const u32 generation = armed_generation.load();
