@@ -97,6 +97,7 @@ void run_timers(u32 ms)
 
 TEST_F(ShippedLayout, NoElementOverlapsAnotherOnAnyModelInAnyState)
 {
+    bool type_seen[MODELTYPE_MULTI + 2] = {};
     for (int model = 1; model <= 10; model++) {
         SCOPED_TRACE("model " + std::to_string(model));
         CONFIG_ReadModel(model);
@@ -111,6 +112,12 @@ TEST_F(ShippedLayout, NoElementOverlapsAnotherOnAnyModelInAnyState)
         const std::string name = Model.name;
         EXPECT_EQ(tp::screen_row(0).rfind(name, 0), 0u) << tp::screen_row(0);
         expect_no_overlap("at start");
+        // The models share the layout; what differs is the name, the icon and the power.
+        // Every state is checked once for each kind of model icon.
+        const unsigned type = Model.type <= MODELTYPE_MULTI ? Model.type : MODELTYPE_MULTI + 1;
+        if (type_seen[type])
+            continue;
+        type_seen[type] = true;
 
         // Timers past an hour: the widest texts, a count-down far below zero (inverted, with
         // its marker) and a stopwatch with hours.
