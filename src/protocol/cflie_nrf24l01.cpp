@@ -63,7 +63,8 @@ constexpr u16 CHECK_PERIOD = 500;
 // Checks of a frame the chip has not finished with before it counts as lost: the chip gives
 // up far sooner (four tries of 500 us), so only a chip that never answers reaches this.
 constexpr u8 MAX_PENDING_CHECKS = PACKET_PERIOD / CHECK_PERIOD;
-constexpr u8 MAX_RF_CHANNEL = 125;
+// The scan goes up to channel 126; the step after it starts over at 0 with the next rate.
+constexpr u8 LAST_SCAN_CHANNEL = 126;
 
 u8 tx_packet[32];
 u8 tx_payload_len;
@@ -125,8 +126,7 @@ void send_search_packet()
 {
     NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x30);
     NRF24L01_FlushTx();
-    // Channels 0..125, then the next bit rate.
-    if (rf_channel >= MAX_RF_CHANNEL) {
+    if (rf_channel >= LAST_SCAN_CHANNEL) {
         rf_channel = 0;
         switch (data_rate) {
         case NRF24L01_BR_1M: data_rate = NRF24L01_BR_2M; break;

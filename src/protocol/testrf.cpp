@@ -198,8 +198,9 @@ void initialize()
 {
     stop();
     const int rf = radio();
-    // A value outside the four chips is checked before it indexes the module pins.
-    if (rf >= CYRF6936 && rf <= NRF24L01 && !fitted(rf))
+    // Only a value that names a module slot may index the module pins; any other value is
+    // reported and then sets nothing up.
+    if (rf >= CYRF6936 && rf < TX_MODULE_LAST && !fitted(rf))
         return;
     tfp_printf("TestRF: Proto: %d\n", rf);
     switch (rf) {

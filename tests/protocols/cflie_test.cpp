@@ -1,4 +1,4 @@
-// CFlie on the nRF24L01 simulator: channel and rate from the id, the scan (within 0..125),
+// CFlie on the nRF24L01 simulator: channel and rate from the id, the scan (channels 1..126, then 0..126 at the next rate),
 // commander frames with their float encoding, the log set-up against a scripted craft,
 // battery telemetry, hostile acknowledgement payloads, bounded waits and the echo bus.
 #include <cstring>
@@ -161,7 +161,7 @@ TEST_F(CFlie, CommanderFramesCarryFloatAnglesAndThrust)
     }
 }
 
-TEST_F(CFlie, ScanStaysWithinTheChannelRangeAndStopsAtTheCraft)
+TEST_F(CFlie, ScanRunsToChannel126ThenStepsTheRateAndStopsAtTheCraft)
 {
     sim::set_ack(false);
     tp::clear_console();
@@ -171,17 +171,19 @@ TEST_F(CFlie, ScanStaysWithinTheChannelRangeAndStopsAtTheCraft)
     for (size_t i = 0; i < 130; i++) {
         const sim::Frame &f = frames()[i];
         EXPECT_EQ(f.payload, std::vector<u8>{0xFF});
-        // 1..125 at 250 kbit/s, then from 0 at 1 Mbit/s.
-        const u8 expect = i < 125 ? (u8)(i + 1) : (u8)(i - 125);
+        // 1..126 at 250 kbit/s, then from 0 at 1 Mbit/s.
+        const u8 expect = i < 126 ? (u8)(i + 1) : (u8)(i - 126);
         EXPECT_EQ(f.channel, expect) << "search frame " << i;
-        EXPECT_EQ(f.power & 0x28, i < 125 ? 0x20 : 0x00) << "search frame " << i;
+        EXPECT_EQ(f.power & 0x28, i < 126 ? 0x20 : 0x00) << "search frame " << i;
     }
-    // Round the rates: 2 Mbit/s after 1 Mbit/s, never past channel 125.
-    ASSERT_TRUE(frames_until(130 + 126 + 2, 300 * PERIOD));
+    // Round the rates: 2 Mbit/s after 1 Mbit/s, never past channel 126.
+    ASSERT_TRUE(frames_until(130 + 127 + 2, 300 * PERIOD));
     for (const sim::Frame &f : frames())
-        EXPECT_LE(f.channel, 125);
-    EXPECT_EQ(frames()[251].power & 0x28, 0x08);
-    EXPECT_EQ(frames()[251].channel, 0);
+        EXPECT_LE(f.channel, 126);
+    EXPECT_EQ(frames()[252].channel, 126);
+    EXPECT_EQ(frames()[252].power & 0x28, 0x00);
+    EXPECT_EQ(frames()[253].power & 0x28, 0x08);
+    EXPECT_EQ(frames()[253].channel, 0);
     EXPECT_EQ(PROTOCOL_Binding(), PROTO_BIND_FOREVER);
     // A craft answers: binding ends and it is flown on that channel at once.
     sim::set_ack(true);

@@ -351,11 +351,21 @@ TEST_F(FrskyV8Test, DataFramesAlternateHalvesAndHop)
 
 TEST_F(FrskyV8Test, BindingEndsAfter200Frames)
 {
+    const u32 id = serial_id(0) & 0x7FFF;
     FRSKY1WAY_Cmds(PROTOCMD_BIND);
     ASSERT_TRUE(run_frames(201, 20000000));
+    // The last bind frame: bind marks, the tenth group of hop channels, on channel 0.
     EXPECT_EQ(frames()[199].payload[1], 0x03);
-    EXPECT_NE(frames()[200].payload[1], 0x03 + 0x100);  // data frame
-    EXPECT_EQ(frames()[200].payload[5], 0x0F);
+    EXPECT_EQ(frames()[199].payload[5], 45);
+    EXPECT_EQ(frames()[199].channel, 0);
+    // Then data: our id, the first hop (seed 1 x 170), channels 1..4.
+    const sim::Frame &data = frames()[200];
+    EXPECT_EQ(data.payload[1], (u8)id);
+    EXPECT_EQ(data.payload[2], (u8)(id >> 8));
+    EXPECT_EQ(data.payload[3], 170);
+    EXPECT_EQ(data.payload[4], 0);
+    EXPECT_EQ(data.payload[5], 0x0F);
+    EXPECT_EQ(data.channel, 170 % 50 * 5 + 6);
     EXPECT_EQ(PROTOCOL_Binding(), 0u);
 }
 

@@ -291,15 +291,27 @@ TEST_F(TestRfTest, ModuleWithoutPinOrOutOfRange)
         sres |= !t.empty() && t[0] == CC2500_SRES;
     EXPECT_TRUE(sres);
 
+    // 4 is the module switch's slot: with no switch configured it is a module that is not
+    // fitted, and nothing is printed; with one, or for a value beyond the slots, the value is
+    // printed and no chip is set up.
     for (int bad : {4, 7, -1, 300}) {
         tp::clear_console();
         options(bad, 3, 10, 10);
         TESTRF_Cmds(PROTOCMD_INIT);
         tp::advance_ms(100000);
-        EXPECT_EQ(tp::console(), "TestRF: Proto: " + std::to_string(bad) + "\n");
+        EXPECT_EQ(tp::console(), bad == 4 ? "" : "TestRF: Proto: " + std::to_string(bad) + "\n");
         for (int m = CYRF6936; m <= NRF24L01; m++)
             EXPECT_TRUE(sim::frames(m).empty()) << m;
     }
+    Transmitter.module_enable[MULTIMOD] = {EMU_PORT_G, 0x8000};
+    tp::clear_console();
+    options(MULTIMOD, 3, 10, 10);
+    TESTRF_Cmds(PROTOCMD_INIT);
+    tp::advance_ms(100000);
+    EXPECT_EQ(tp::console(), "TestRF: Proto: 4\n");
+    for (int m = CYRF6936; m <= NRF24L01; m++)
+        EXPECT_TRUE(sim::frames(m).empty()) << m;
+    Transmitter.module_enable[MULTIMOD] = {};
     ProtoOption opts[4];
     ASSERT_EQ(PROTOCOL_ParseOptions((const char *const *)TESTRF_Cmds(PROTOCMD_GETOPTIONS), opts, 4), 4);
     EXPECT_EQ(opts[0].count, 4);
