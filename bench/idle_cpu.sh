@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# CPU use of the idle emulator over 10 s, under a virtual display.
-# Usage: bench/idle_cpu.sh [build dir]
+# CPU use of the idle emulator on its main page, under a virtual display.
+# Usage: bench/idle_cpu.sh [build dir] [seconds, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin="$(realpath "${1:-build}")/tarvex"
+seconds="${2:-60}"
 work=$(mktemp -d)
 trap 'kill $prog $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
@@ -16,7 +17,7 @@ prog=$!
 sleep 3  # start-up
 hz=$(getconf CLK_TCK)
 read -r u0 s0 < <(awk '{print $14, $15}' /proc/$prog/stat)
-sleep 10
+sleep "$seconds"
 read -r u1 s1 < <(awk '{print $14, $15}' /proc/$prog/stat)
-awk -v u=$((u1 - u0)) -v s=$((s1 - s0)) -v hz="$hz" 'BEGIN {
-    printf "idle CPU over 10 s: user %.2f s, system %.2f s, %.1f %% of one core\n", u/hz, s/hz, (u+s)/hz*10 }'
+awk -v u=$((u1 - u0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$seconds" 'BEGIN {
+    printf "idle CPU over %d s: user %.2f s, system %.2f s, %.1f %% of one core\n", t, u/hz, s/hz, (u+s)/hz/t*100 }'
