@@ -200,9 +200,16 @@ void EMU_AxisStep(int axis, int delta)
         return;
     int &steps = gui.*axis_fields[axis];
     if ((gui.fine_axes | gui.joy_axes) & bit(axis)) {
-        steps = nearest_step(EMU_AxisPosition(axis));
+        // From between two steps the key goes to the next one in its direction.
+        const s32 from_bottom = EMU_AxisPosition(axis) + EMU_AXIS_FULL;
         gui.fine_axes &= (u16)~bit(axis);
         gui.joy_axes &= (u16)~bit(axis);
+        if (delta > 0)
+            steps = from_bottom / STEP;
+        else if (delta < 0)
+            steps = (from_bottom + STEP - 1) / STEP;
+        else
+            steps = nearest_step(from_bottom - EMU_AXIS_FULL);
     }
     steps = clamp(steps + delta, 0, STEPS);
 }

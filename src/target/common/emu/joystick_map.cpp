@@ -109,15 +109,17 @@ bool EMU_JoyMapParse(const char *name, const char *value)
 
 s32 EMU_JoyReading(s32 value, bool trigger, bool reversed)
 {
-    s32 reading;
     if (trigger) {
         value = value < 0 ? 0 : value > 32767 ? 32767 : value;
-        reading = (value * EMU_READING_MAX + 16383) / 32767;
-    } else {
-        value = value < -32768 ? -32768 : value > 32767 ? 32767 : value;
-        reading = ((value + 32768) * EMU_READING_MAX + 32767) / 65535;
+        const s32 reading = (value * EMU_READING_MAX + 16383) / 32767;
+        return reversed ? EMU_READING_MAX - reading : reading;
     }
-    return reversed ? EMU_READING_MAX - reading : reading;
+    // -32768 counts as -32767, so the range is symmetric and a centred stick reads the same
+    // centre either way round.
+    value = value < -32767 ? -32767 : value > 32767 ? 32767 : value;
+    if (reversed)
+        value = -value;
+    return ((value + 32767) * EMU_READING_MAX + 32767) / 65534;
 }
 
 void EMU_JoyMotion(bool pad, int index, s32 value)
