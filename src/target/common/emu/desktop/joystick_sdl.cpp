@@ -63,6 +63,9 @@ void close_device()
         open_device(i);
 }
 
+// SDL centres a device's axes when it is unplugged; the sticks rather stay where they were.
+bool live() { return joy && SDL_JoystickGetAttached(joy); }
+
 void handle(const SDL_Event &ev)
 {
     switch (ev.type) {
@@ -75,11 +78,11 @@ void handle(const SDL_Event &ev)
             close_device();
         break;
     case SDL_CONTROLLERAXISMOTION:
-        if (pad && ev.caxis.which == joy_id)
+        if (pad && ev.caxis.which == joy_id && live())
             EMU_JoyMotion(true, ev.caxis.axis, ev.caxis.value);
         break;
     case SDL_JOYAXISMOTION:
-        if (joy && !pad && ev.jaxis.which == joy_id)
+        if (!pad && ev.jaxis.which == joy_id && live())
             EMU_JoyMotion(false, ev.jaxis.axis, ev.jaxis.value);
         break;
     default:
