@@ -150,6 +150,16 @@ TEST_F(ControlsTest, MomentarySwitchReturnsOnReleaseOthersStay)
     EMU_SwitchPress(EMU_SW_FMOD);
     EMU_SwitchRelease(EMU_SW_FMOD);
     EXPECT_EQ(EMU_SwitchPosition(EMU_SW_FMOD), 1);
+
+    // The window losing the keyboard lets go of every held switch, and of nothing else.
+    EMU_KeyDown("z", 'z', false);
+    EMU_KeyDown("b", 'b', false);
+    EMU_KeyDown("n", 'n', false);
+    EMU_SwitchReleaseAll();
+    EXPECT_EQ(EMU_SwitchPosition(EMU_SW_GEAR), 0);
+    EXPECT_EQ(EMU_SwitchPosition(EMU_SW_MIX), 0);
+    EXPECT_EQ(EMU_SwitchPosition(EMU_SW_FMOD), 2);
+    EXPECT_EQ(gui.held_switches, 0u);
 }
 
 TEST_F(ControlsTest, TrainerSwitchIsMomentaryByDefault)

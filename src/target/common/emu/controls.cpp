@@ -284,6 +284,28 @@ void EMU_SwitchRelease(int sw)
     set_switch(sw, gui.held_from[sw]);
 }
 
+int EMU_AxisOfField(const int &field)
+{
+    for (int i = 0; i < EMU_AXIS_COUNT; i++)
+        if (&(gui.*axis_fields[i]) == &field)
+            return i;
+    return -1;
+}
+
+int EMU_SwitchOfField(const int &field)
+{
+    for (int i = 0; i < EMU_SWITCH_COUNT; i++)
+        if (&(gui.*switch_fields[i]) == &field)
+            return i;
+    return -1;
+}
+
+void EMU_SwitchReleaseAll()
+{
+    for (int i = 0; i < EMU_SWITCH_COUNT; i++)
+        EMU_SwitchRelease(i);
+}
+
 int EMU_SwitchForKey(int key)
 {
     for (int i = 0; i < EMU_SWITCH_COUNT; i++)

@@ -71,6 +71,11 @@ void EMU_SwitchRelease(int sw);  // key or mouse up: a held momentary switch ste
 bool EMU_SwitchIsMomentary(int sw);
 bool EMU_SwitchIsHeld(int sw);
 int EMU_SwitchForKey(int key);  // -1 when the key is not a switch key
+// The window lost the keyboard: a key let go elsewhere never reports its release.
+void EMU_SwitchReleaseAll();
+// The control behind a field of `gui` (-1 for any other field).
+int EMU_AxisOfField(const int &field);
+int EMU_SwitchOfField(const int &field);
 
 // The pilot's settings, from "controls.ini" in the data directory.
 struct EmuControlSettings {

@@ -14,27 +14,8 @@ const u16 keymap[] = {'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R', 'G', 'T', 'H', 'Y'
 
 // The controls are stepped through controls.cpp, which also knows where the mouse or a
 // joystick left an axis and which switches spring back.
-int axis_of(const int &field)
-{
-    int Gui::*const fields[EMU_AXIS_COUNT] = {&Gui::aileron, &Gui::elevator, &Gui::throttle, &Gui::rudder,
-                                              &Gui::aux4,    &Gui::aux5,     &Gui::aux6,     &Gui::aux7,
-                                              &Gui::aux2,    &Gui::aux3};
-    for (int i = 0; i < EMU_AXIS_COUNT; i++)
-        if (&(gui.*fields[i]) == &field)
-            return i;
-    return -1;
-}
-
-void axis_step(int &axis, int delta) { EMU_AxisStep(axis_of(axis), delta); }
-
-void switch_step(int &sw)
-{
-    int Gui::*const fields[EMU_SWITCH_COUNT] = {&Gui::rud_dr, &Gui::ele_dr, &Gui::ail_dr, &Gui::gear,
-                                                &Gui::mix,    &Gui::fmod,   &Gui::hold,   &Gui::trn};
-    for (int i = 0; i < EMU_SWITCH_COUNT; i++)
-        if (&(gui.*fields[i]) == &sw)
-            EMU_SwitchPress(i);
-}
+void axis_step(int &axis, int delta) { EMU_AxisStep(EMU_AxisOfField(axis), delta); }
+void switch_step(int &sw) { EMU_SwitchPress(EMU_SwitchOfField(sw)); }
 
 // Returns true when the key moved a control.
 bool control_key(int key)

@@ -76,8 +76,10 @@ int mywin::handle(int event)
     case FL_RELEASE:
         gui.mouse = 0;
         return 1;
-    case FL_FOCUS:
     case FL_UNFOCUS:
+        EMU_SwitchReleaseAll();  // the key may be let go where this window does not see it
+        return 1;
+    case FL_FOCUS:
         return 1;
     case FL_KEYDOWN:
         redraw();
