@@ -348,8 +348,8 @@ TEST_F(ControlsTest, AxisMapFromTheFileReplacesTheDefaults)
          "aux4 = axis1x\n"
          "aux5 = lefttrigger\n");
     ASSERT_EQ(emu_joymap.count, 2);
-    EXPECT_EQ(emu_joymap.entry[0].axis, EMU_AXIS_LEFT_H);
-    EXPECT_EQ(emu_joymap.entry[1].axis, EMU_AXIS_AUX5);
+    EXPECT_EQ(emu_joymap.entry[0].control, EMU_AXIS_LEFT_H);
+    EXPECT_EQ(emu_joymap.entry[1].control, EMU_AXIS_AUX5);
     const std::string console = tp::console();
     for (const char *bad : {"right_h = rightx, axis32", "rudder = leftx", "aux2 = axis ", "aux3 = -", "aux4 = axis1x"})
         EXPECT_NE(console.find(bad), std::string::npos) << bad << "\n" << console;
@@ -361,4 +361,69 @@ TEST_F(ControlsTest, AxisMapFromTheFileReplacesTheDefaults)
     load(many.c_str());
     EXPECT_EQ(emu_joymap.count, EMU_JOYMAP_MAX);
     EXPECT_NE(tp::console().find("not understood"), std::string::npos);
+}
+
+TEST_F(ControlsTest, SwitchesFollowMappedButtonsAndAxes)
+{
+    emu_controls.momentary = 1u << EMU_SW_GEAR;
+    load("[joystick]\n"
+         "gear = button0\n"
+         "fmod = button1, button2\n"
+         "mix = -axis5\n"
+         "ail_dr = axis6\n"
+         "right_h = axis0\n");
+    ASSERT_EQ(tp::console().find("not understood"), std::string::npos) << tp::console();
+    struct Step {
+        bool button;  // a button event, else an axis motion
+        int index;
+        s32 value;  // axis value, or 1 / 0 for down / up
+        int sw, position;
+    } steps[] = {
+        {true, 0, 1, EMU_SW_GEAR, 1},
+        {true, 0, 0, EMU_SW_GEAR, 0},
+        {true, 2, 1, EMU_SW_FMOD, 2},
+        {true, 1, 1, EMU_SW_FMOD, 1},  // the first listed of the held buttons counts
+        {true, 1, 0, EMU_SW_FMOD, 2},
+        {true, 2, 0, EMU_SW_FMOD, 0},
+        {false, 5, 32767, EMU_SW_MIX, 0},  // reversed: the top third is position 0
+        {false, 5, 0, EMU_SW_MIX, 1},
+        {false, 5, -32768, EMU_SW_MIX, 2},
+        {false, 6, -1, EMU_SW_AIL_DR, 0},
+        {false, 6, 1, EMU_SW_AIL_DR, 1},
+    };
+    for (const auto &s : steps) {
+        if (s.button)
+            EMU_JoyButton(s.index, s.value != 0);
+        else
+            EMU_JoyMotion(false, s.index, s.value);
+        EXPECT_EQ(EMU_SwitchPosition(s.sw), s.position)
+            << (s.button ? "button " : "axis ") << s.index << " = " << s.value << ": " << EMU_SwitchName(s.sw);
+    }
+    EXPECT_EQ(gui.dr, gui.ail_dr);
+    EXPECT_EQ(EMU_RawInput(13), -10000);  // aileron dual rate position 1 reads on input 14
+    EXPECT_EQ(EMU_RawInput(14), 10000);
+    // A key still moves a joystick's switch; the device's next event puts it back.
+    key("n");
+    EXPECT_EQ(EMU_SwitchPosition(EMU_SW_FMOD), 1);
+    EMU_JoyButton(2, true);
+    EXPECT_EQ(EMU_SwitchPosition(EMU_SW_FMOD), 2);
+    // The device moving a momentary switch held by its key: the key's release leaves it there.
+    EMU_KeyDown("z", 'z', false);
+    EMU_JoyButton(0, false);
+    EMU_KeyUp("z", 'z', false);
+    EXPECT_EQ(EMU_SwitchPosition(EMU_SW_GEAR), 0);
+    // Buttons are for switches only; numbers beyond the device limit are refused.
+    load("[joystick]\nright_h = button0\n");
+    load("[joystick]\ngear = button32\n");
+    load("[joystick]\ngear = -button1\n");
+    EXPECT_EQ(emu_joymap.count, 0);
+    const std::string console = tp::console();
+    for (const char *bad : {"right_h = button0", "gear = button32", "gear = -button1"})
+        EXPECT_NE(console.find(bad), std::string::npos) << bad << "\n" << console;
+    // Unmapped buttons and button numbers out of range change nothing.
+    load("[joystick]\ngear = button3\n");
+    EMU_JoyButton(4, true);
+    EMU_JoyButton(-1, true);
+    EMU_JoyButton(40, true);
+    EXPECT_EQ(EMU_SwitchPosition(EMU_SW_GEAR), 0);
 }

@@ -124,3 +124,25 @@ TEST_F(JoystickSdlTest, SecondDeviceTakesOverWhenTheFirstGoes)
     SDL_JoystickDetachVirtual(0);
     EMU_JoystickSdlPoll();
 }
+
+TEST_F(JoystickSdlTest, ButtonsMoveMappedSwitches)
+{
+    ASSERT_TRUE(EMU_JoyMapParse("gear", "button1"));
+    ASSERT_TRUE(EMU_JoyMapParse("fmod", "axis2"));
+    const int index = attach(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 4, "Switches");
+    SDL_Joystick *j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(j, nullptr);
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(j, 1, SDL_PRESSED), 0) << SDL_GetError();
+    EMU_JoystickSdlPoll();
+    EXPECT_EQ(EMU_RawInput(16), 10000);  // gear position 1
+    SDL_JoystickSetVirtualButton(j, 1, SDL_RELEASED);
+    EMU_JoystickSdlPoll();
+    EXPECT_EQ(EMU_RawInput(15), 10000);  // back to position 0
+    move(index, 2, 32767);
+    EXPECT_EQ(EMU_RawInput(22), 10000);  // flight mode position 2
+    move(index, 0, 32767);  // the file's map replaced the defaults: axis 0 moves no stick
+    EXPECT_EQ(gui.joy_axes, 0u);
+    SDL_JoystickDetachVirtual(index);
+    EMU_JoystickSdlPoll();
+    EXPECT_EQ(EMU_RawInput(22), 10000);  // switches stay where the device left them
+}

@@ -300,6 +300,14 @@ int EMU_SwitchOfField(const int &field)
     return -1;
 }
 
+void EMU_SwitchSet(int sw, int position)
+{
+    if (!valid_switch(sw))
+        return;
+    gui.held_switches &= (u8)~bit(sw);
+    set_switch(sw, clamp(position, 0, EMU_SwitchPositions(sw) - 1));
+}
+
 void EMU_SwitchReleaseAll()
 {
     for (int i = 0; i < EMU_SWITCH_COUNT; i++)

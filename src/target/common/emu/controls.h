@@ -89,33 +89,41 @@ void EMU_ControlsDefaults();
 void EMU_ControlsLoad(const char *path);
 constexpr const char EMU_CONTROLS_FILE[] = "filesystem/kx12/controls.ini";
 
-// Joystick axis map. A source is a game controller's named axis ("leftx", "lefty", "rightx",
-// "righty", "lefttrigger", "righttrigger") or a plain joystick's numbered axis ("axis0" ...),
-// optionally reversed with a leading '-'.
-enum EmuJoySourceKind : u8 { EMU_JOY_PAD, EMU_JOY_AXIS };
+// Joystick map. A source is a game controller's named axis ("leftx", "lefty", "rightx",
+// "righty", "lefttrigger", "righttrigger"), a plain joystick's numbered axis ("axis0" ...),
+// optionally reversed with a leading '-', or (for switches only) a button ("button0" ...).
+enum EmuJoySourceKind : u8 { EMU_JOY_PAD, EMU_JOY_AXIS, EMU_JOY_BUTTON };
 enum EmuPadAxis { EMU_PAD_LEFTX, EMU_PAD_LEFTY, EMU_PAD_RIGHTX, EMU_PAD_RIGHTY, EMU_PAD_LEFTTRIGGER,
                   EMU_PAD_RIGHTTRIGGER, EMU_PAD_AXIS_COUNT };
 struct EmuJoyMapEntry {
-    u8 axis;  // EmuAxis driven
+    u8 control;      // EmuAxis, or EmuSwitch when `is_switch`
+    bool is_switch;  // an axis sets the position by its range (halves or thirds); buttons
+                     // listed for one switch set position 1, 2 ... for the first one held
     EmuJoySourceKind kind;
-    u8 index;  // EmuPadAxis or the joystick axis number
+    u8 index;  // EmuPadAxis, the joystick axis or the button number
     bool reversed;
 };
 constexpr int EMU_JOYMAP_MAX = 32;
 constexpr int EMU_JOY_AXIS_MAX = 32;
+constexpr int EMU_JOY_BUTTON_MAX = 32;
 struct EmuJoyMap {
     EmuJoyMapEntry entry[EMU_JOYMAP_MAX];
     int count;
 };
 extern EmuJoyMap emu_joymap;
 void EMU_JoyMapDefaults();
-// One name/value pair of the [joystick] section: "left_h = leftx, -axis3". The first pair
-// read replaces the defaults. Returns false on a bad control or source (the rest is kept).
+// One name/value pair of the [joystick] section: "left_h = leftx, -axis3", "gear = button0".
+// The first pair read replaces the defaults. Returns false on a bad control or source, and
+// then adds nothing of the line.
 bool EMU_JoyMapParse(const char *name, const char *value);
 // Device value (-32768..32767; triggers 0..32767) to a 0..4095 reading.
 s32 EMU_JoyReading(s32 value, bool trigger, bool reversed);
 // A device axis moved: every mapped control follows it. `pad` says whether the device was
 // opened as a game controller (named axes) or as a plain joystick (numbered axes).
 void EMU_JoyMotion(bool pad, int index, s32 value);
+// A device button went down or up: the switches it is mapped to follow.
+void EMU_JoyButton(int index, bool down);
 // The device went away: its controls stay where they are, under keyboard and mouse again.
 void EMU_JoyDetached();
+// Puts a switch in a position directly (a joystick's switch); lets go of a held one.
+void EMU_SwitchSet(int sw, int position);

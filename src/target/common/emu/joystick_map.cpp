@@ -1,4 +1,5 @@
-// Which joystick axis moves which stick or knob, and how a device value becomes a reading.
+// Which joystick axis moves which stick or knob (and which axis or button a switch), and how
+// a device value becomes a reading.
 // The map comes from the [joystick] section of "controls.ini"; without one the defaults below
 // serve a game controller (its two sticks as the two gimbals) and a transmitter in joystick
 // mode (channels 1-4 in the order aileron, elevator, throttle, rudder as in stick mode 2).
@@ -16,27 +17,60 @@ namespace {
 constexpr const char *pad_names[EMU_PAD_AXIS_COUNT] = {"leftx", "lefty", "rightx", "righty", "lefttrigger",
                                                        "righttrigger"};
 
+// Switches are not mapped by default: where a device has them differs from one to the next.
 constexpr EmuJoyMapEntry default_map[] = {
-    {EMU_AXIS_LEFT_H, EMU_JOY_PAD, EMU_PAD_LEFTX, false},
-    {EMU_AXIS_LEFT_V, EMU_JOY_PAD, EMU_PAD_LEFTY, true},  // the device's y grows downwards
-    {EMU_AXIS_RIGHT_H, EMU_JOY_PAD, EMU_PAD_RIGHTX, false},
-    {EMU_AXIS_RIGHT_V, EMU_JOY_PAD, EMU_PAD_RIGHTY, true},
-    {EMU_AXIS_AUX4, EMU_JOY_PAD, EMU_PAD_LEFTTRIGGER, false},
-    {EMU_AXIS_AUX5, EMU_JOY_PAD, EMU_PAD_RIGHTTRIGGER, false},
-    {EMU_AXIS_RIGHT_H, EMU_JOY_AXIS, 0, false},
-    {EMU_AXIS_RIGHT_V, EMU_JOY_AXIS, 1, false},
-    {EMU_AXIS_LEFT_V, EMU_JOY_AXIS, 2, false},
-    {EMU_AXIS_LEFT_H, EMU_JOY_AXIS, 3, false},
-    {EMU_AXIS_AUX4, EMU_JOY_AXIS, 4, false},
-    {EMU_AXIS_AUX5, EMU_JOY_AXIS, 5, false},
-    {EMU_AXIS_AUX6, EMU_JOY_AXIS, 6, false},
-    {EMU_AXIS_AUX7, EMU_JOY_AXIS, 7, false},
+    {EMU_AXIS_LEFT_H, false, EMU_JOY_PAD, EMU_PAD_LEFTX, false},
+    {EMU_AXIS_LEFT_V, false, EMU_JOY_PAD, EMU_PAD_LEFTY, true},  // the device's y grows downwards
+    {EMU_AXIS_RIGHT_H, false, EMU_JOY_PAD, EMU_PAD_RIGHTX, false},
+    {EMU_AXIS_RIGHT_V, false, EMU_JOY_PAD, EMU_PAD_RIGHTY, true},
+    {EMU_AXIS_AUX4, false, EMU_JOY_PAD, EMU_PAD_LEFTTRIGGER, false},
+    {EMU_AXIS_AUX5, false, EMU_JOY_PAD, EMU_PAD_RIGHTTRIGGER, false},
+    {EMU_AXIS_RIGHT_H, false, EMU_JOY_AXIS, 0, false},
+    {EMU_AXIS_RIGHT_V, false, EMU_JOY_AXIS, 1, false},
+    {EMU_AXIS_LEFT_V, false, EMU_JOY_AXIS, 2, false},
+    {EMU_AXIS_LEFT_H, false, EMU_JOY_AXIS, 3, false},
+    {EMU_AXIS_AUX4, false, EMU_JOY_AXIS, 4, false},
+    {EMU_AXIS_AUX5, false, EMU_JOY_AXIS, 5, false},
+    {EMU_AXIS_AUX6, false, EMU_JOY_AXIS, 6, false},
+    {EMU_AXIS_AUX7, false, EMU_JOY_AXIS, 7, false},
 };
 
 bool map_from_file;  // the first pair of the file replaces the defaults
+u32 buttons_down;    // the device's buttons held, bit per button
 
-// "-rightx", "axis3", "none"; false when it is none of them.
-bool parse_source(const char *word, EmuJoyMapEntry *e, bool *none)
+// A numbered source: "axis3" or "button12" below the limit.
+bool parse_numbered(const char *word, const char *prefix, int limit, u8 *index)
+{
+    const size_t n = strlen(prefix);
+    if (strncasecmp(word, prefix, n) != 0 || word[n] < '0' || word[n] > '9')
+        return false;
+    char *end = nullptr;
+    const long v = strtol(word + n, &end, 10);
+    if (*end || v >= limit)
+        return false;
+    *index = (u8)v;
+    return true;
+}
+
+// Where a switch mapped to buttons stands: 1 + the place of the first held one in its list.
+void update_switch_from_buttons(int sw)
+{
+    int place = 0;
+    for (int i = 0; i < emu_joymap.count; i++) {
+        const EmuJoyMapEntry &e = emu_joymap.entry[i];
+        if (!e.is_switch || e.control != sw || e.kind != EMU_JOY_BUTTON)
+            continue;
+        place++;
+        if (buttons_down & (1u << e.index)) {
+            EMU_SwitchSet(sw, place);
+            return;
+        }
+    }
+    EMU_SwitchSet(sw, 0);
+}
+
+// "-rightx", "axis3", "button2", "none"; false when it is none of them (or a button for a stick).
+bool parse_source(const char *word, bool for_switch, EmuJoyMapEntry *e, bool *none)
 {
     *none = false;
     if (strcasecmp(word, "none") == 0)
@@ -51,15 +85,15 @@ bool parse_source(const char *word, EmuJoyMapEntry *e, bool *none)
             return true;
         }
     }
-    if (strncasecmp(word, "axis", 4) != 0 || word[4] < '0' || word[4] > '9')
-        return false;
-    char *end = nullptr;
-    const long n = strtol(word + 4, &end, 10);
-    if (*end || n >= EMU_JOY_AXIS_MAX)
-        return false;
-    e->kind = EMU_JOY_AXIS;
-    e->index = (u8)n;
-    return true;
+    if (parse_numbered(word, "axis", EMU_JOY_AXIS_MAX, &e->index)) {
+        e->kind = EMU_JOY_AXIS;
+        return true;
+    }
+    if (for_switch && !e->reversed && parse_numbered(word, "button", EMU_JOY_BUTTON_MAX, &e->index)) {
+        e->kind = EMU_JOY_BUTTON;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -70,12 +104,14 @@ void EMU_JoyMapDefaults()
     for (const EmuJoyMapEntry &e : default_map)
         emu_joymap.entry[emu_joymap.count++] = e;
     map_from_file = false;
+    buttons_down = 0;
 }
 
 bool EMU_JoyMapParse(const char *name, const char *value)
 {
     const int axis = EMU_AxisByName(name);
-    if (axis < 0)
+    const int sw = axis < 0 ? EMU_SwitchByName(name) : -1;
+    if (axis < 0 && sw < 0)
         return false;
     if (!map_from_file) {
         emu_joymap.count = 0;
@@ -91,13 +127,14 @@ bool EMU_JoyMapParse(const char *name, const char *value)
     for (char *save = nullptr, *w = strtok_r(list, ", \t", &save); w; w = strtok_r(nullptr, ", \t", &save)) {
         EmuJoyMapEntry e{};
         bool none;
-        if (!parse_source(w, &e, &none))
+        if (!parse_source(w, sw >= 0, &e, &none))
             return false;
         if (none)
             continue;
         if (n == EMU_JOYMAP_MAX)
             return false;
-        e.axis = (u8)axis;
+        e.is_switch = sw >= 0;
+        e.control = (u8)(sw >= 0 ? sw : axis);
         found[n++] = e;
     }
     if (emu_joymap.count + n > EMU_JOYMAP_MAX)
@@ -128,13 +165,37 @@ void EMU_JoyMotion(bool pad, int index, s32 value)
     const bool trigger = pad && (index == EMU_PAD_LEFTTRIGGER || index == EMU_PAD_RIGHTTRIGGER);
     for (int i = 0; i < emu_joymap.count; i++) {
         const EmuJoyMapEntry &e = emu_joymap.entry[i];
-        if (e.kind == kind && e.index == index)
-            EMU_AxisJoystick(e.axis, EMU_JoyReading(value, trigger, e.reversed));
+        if (e.kind != kind || e.index != index)
+            continue;
+        const s32 reading = EMU_JoyReading(value, trigger, e.reversed);
+        if (e.is_switch)
+            EMU_SwitchSet(e.control, reading * EMU_SwitchPositions(e.control) / (EMU_READING_MAX + 1));
+        else
+            EMU_AxisJoystick(e.control, reading);
+    }
+}
+
+void EMU_JoyButton(int index, bool down)
+{
+    if (index < 0 || index >= EMU_JOY_BUTTON_MAX)
+        return;
+    if (down)
+        buttons_down |= 1u << index;
+    else
+        buttons_down &= ~(1u << index);
+    u8 done = 0;
+    for (int i = 0; i < emu_joymap.count; i++) {
+        const EmuJoyMapEntry &e = emu_joymap.entry[i];
+        if (e.is_switch && e.kind == EMU_JOY_BUTTON && e.index == index && !(done & (1u << e.control))) {
+            done |= (u8)(1u << e.control);
+            update_switch_from_buttons(e.control);
+        }
     }
 }
 
 void EMU_JoyDetached()
 {
+    buttons_down = 0;  // the switches stay where the device left them
     for (int axis = 0; axis < EMU_AXIS_COUNT; axis++)
         EMU_AxisJoystickGone(axis);
 }

@@ -25,6 +25,9 @@ void feed_all_axes()
         for (int a = 0; a < n && a < EMU_JOY_AXIS_MAX; a++)
             EMU_JoyMotion(false, a, SDL_JoystickGetAxis(joy, a));
     }
+    const int buttons = SDL_JoystickNumButtons(joy);
+    for (int b = 0; b < buttons && b < EMU_JOY_BUTTON_MAX; b++)
+        EMU_JoyButton(b, SDL_JoystickGetButton(joy, b) != 0);
 }
 
 void open_device(int index)
@@ -84,6 +87,11 @@ void handle(const SDL_Event &ev)
     case SDL_JOYAXISMOTION:
         if (!pad && ev.jaxis.which == joy_id && live())
             EMU_JoyMotion(false, ev.jaxis.axis, ev.jaxis.value);
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        if (ev.jbutton.which == joy_id && live())
+            EMU_JoyButton(ev.jbutton.button, ev.type == SDL_JOYBUTTONDOWN);
         break;
     default:
         break;
