@@ -250,6 +250,25 @@ wait_region "$RIGHT_H_FIELD" "$work/RIGHT_H_rest.png" same || fail "the released
 wait_region "$RIGHT_V_FIELD" "$work/RIGHT_V_rest.png" same || fail "the released stick did not centre (RIGHT_V)"
 crop "$work/now.png" 150x150+571+338 "$work/gimbal_rest.png"
 differs "$work/gimbal_held.png" "$work/gimbal_rest.png" || fail "the drawn stick did not follow the mouse"
+# The left stick's vertical axis is the throttle in stick mode 2: it does not centre, and the
+# main page's throttle value box ("-100%" at the right of the screen) shows where it went.
+main_page=no
+for _ in $(seq 50); do  # the welcome page gives way to the main page first
+    shot "$work/now.png"
+    white=$(convert "$work/now.png" -crop 70x20+292+97 +repage -fill black +opaque "rgb(255,255,255)" -format "%[fx:mean]" info:)
+    if awk -v b="$white" 'BEGIN { exit !(b > 0.02) }'; then main_page=yes; break; fi
+    sleep 0.2
+done
+[ "$main_page" = yes ] || fail "the main page's throttle value did not show"
+crop "$work/now.png" 70x20+292+97 "$work/thr_box_rest.png"
+crop "$work/now.png" 60x15+506+25 "$work/LEFT_V_rest.png"
+xdotool mousemove --window "$win" 90 480 mousedown 1 mousemove --window "$win" 90 420 \
+    sleep 0.1 mousemove --window "$win" 90 345 2>/dev/null
+sleep 0.3
+xdotool mouseup 1 2>/dev/null
+wait_region 70x20+292+97 "$work/thr_box_rest.png" differs || fail "the throttle stick dragged up did not reach the main page"
+sleep 0.5
+wait_region 60x15+506+25 "$work/LEFT_V_rest.png" differs || fail "the throttle stick centred or fell back on release"
 # The gear switch, marked momentary: held by its key, then by the mouse on its drawing.
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool keydown --window "$win" z 2>/dev/null
