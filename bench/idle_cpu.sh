@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU use of the idle emulator on its main page, under a virtual display.
-# Usage: bench/idle_cpu.sh [build dir] [seconds, default 60]
+# Usage: bench/idle_cpu.sh [build dir] [seconds, default 60] [large]
+#        ("large": the window with the drawn controls)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin="$(realpath "${1:-build}")/tarvex"
@@ -12,6 +13,9 @@ xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 mkdir -p "$work/root/filesystem" && cp -r filesystem/kx12 "$work/root/filesystem/kx12"
+if [ "${3:-}" = large ]; then
+    printf '[window]\nlayout = large\n' >"$work/root/filesystem/kx12/controls.ini"
+fi
 (cd "$work/root" && exec "$bin" >/dev/null 2>&1) &
 prog=$!
 sleep 3  # start-up

@@ -1,6 +1,6 @@
 # Installs the Debian packages a step needs when they are missing. Sourced by run.sh and test.sh.
 
-RUN_PACKAGES="build-essential cmake pkg-config libfltk1.3-dev portaudio19-dev libasound2-dev libjack-jackd2-dev"
+RUN_PACKAGES="build-essential cmake pkg-config libfltk1.3-dev portaudio19-dev libasound2-dev libjack-jackd2-dev libsdl2-dev"
 TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev"
 
 install_missing() {

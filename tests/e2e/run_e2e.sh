@@ -60,6 +60,8 @@ start_program() {  # "usb": run inside a copy of the data directory itself, so n
     else
         mkdir -p "$work/root/filesystem"
         cp -r "$src/filesystem/kx12" "$work/root/filesystem/kx12"
+        # The pilot's control settings for this run, when a check sets them.
+        [ -n "${controls_ini:-}" ] && printf '%b' "$controls_ini" >"$work/root/filesystem/kx12/controls.ini"
     fi
     (cd "$work/root" && exec "$bin" >"$work/console.txt" 2>&1) &
     prog_pid=$!
@@ -196,5 +198,96 @@ for f in tx.ini models/default.ini models/model1.ini; do
 done
 [ -e "$work/root/tx.tmp" ] && fail "USB mode left a temporary file"
 
-echo "e2e: start-up, keys, power key, close dialog, quiet console and USB mode passed"
+# 7. The larger window with the drawn controls: a drag on a stick moves its two values in the
+#    panel and the channel it mixes into; let go, it springs back (centring is on); a switch
+#    marked momentary returns when its key or the mouse button is let go.
+crop() { convert "$1" -crop "$2" +repage "$3"; }
+differs() {  # two images differ in some pixel
+    local px
+    px=$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)
+    [ "${px%.*}" -gt 0 ] 2>/dev/null
+}
+# Waits until the window's region $1 differs (or, with "same", no longer differs) from $2.
+wait_region() {
+    local geometry=$1 reference=$2 want=$3
+    for _ in $(seq 25); do
+        shot "$work/now.png"
+        crop "$work/now.png" "$geometry" "$work/now_region.png"
+        if differs "$work/now_region.png" "$reference"; then
+            [ "$want" = differs ] && return 0
+        else
+            [ "$want" = same ] && return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+RIGHT_H_FIELD=60x15+506+5
+RIGHT_V_FIELD=60x15+506+45
+GEAR0_FIELD=60x15+666+65
+CH1_FIELD=50x15+456+243
+controls_ini='[window]\nlayout = large\n[mouse]\ncenter = on\n[switches]\nmomentary = gear, trn\n'
+start_program
+controls_ini=""
+shot "$work/large.png"
+size=$(convert "$work/large.png" -format "%wx%h" info:)
+[ "$size" = "736x528" ] || fail "larger window is $size, expected 736x528"
+grep -q "not understood" "$work/console.txt" && fail "the controls file was not understood"
+for f in RIGHT_H RIGHT_V GEAR0 CH1; do
+    geometry_var="${f}_FIELD"
+    crop "$work/large.png" "${!geometry_var}" "$work/${f}_rest.png"
+done
+# The right stick's square is at (571, 338), 150 pixels wide: drag from its centre to the
+# top right corner and hold it there.
+xdotool mousemove --window "$win" 646 413 mousedown 1 mousemove --window "$win" 680 380 \
+    sleep 0.1 mousemove --window "$win" 718 342 2>/dev/null
+wait_region "$RIGHT_H_FIELD" "$work/RIGHT_H_rest.png" differs || fail "a drag on the right stick did not move RIGHT_H"
+wait_region "$RIGHT_V_FIELD" "$work/RIGHT_V_rest.png" differs || fail "a drag on the right stick did not move RIGHT_V"
+wait_region "$CH1_FIELD" "$work/CH1_rest.png" differs || fail "a drag on the right stick did not reach channel 1"
+crop "$work/now.png" 150x150+571+338 "$work/gimbal_held.png"
+xdotool mouseup 1 2>/dev/null
+wait_region "$RIGHT_H_FIELD" "$work/RIGHT_H_rest.png" same || fail "the released stick did not centre (RIGHT_H)"
+wait_region "$RIGHT_V_FIELD" "$work/RIGHT_V_rest.png" same || fail "the released stick did not centre (RIGHT_V)"
+crop "$work/now.png" 150x150+571+338 "$work/gimbal_rest.png"
+differs "$work/gimbal_held.png" "$work/gimbal_rest.png" || fail "the drawn stick did not follow the mouse"
+# The left stick's vertical axis is the throttle in stick mode 2: it does not centre, and the
+# main page's throttle value box ("-100%" at the right of the screen) shows where it went.
+main_page=no
+for _ in $(seq 50); do  # the welcome page gives way to the main page first
+    shot "$work/now.png"
+    white=$(convert "$work/now.png" -crop 70x20+292+97 +repage -fill black +opaque "rgb(255,255,255)" -format "%[fx:mean]" info:)
+    if awk -v b="$white" 'BEGIN { exit !(b > 0.02) }'; then main_page=yes; break; fi
+    sleep 0.2
+done
+[ "$main_page" = yes ] || fail "the main page's throttle value did not show"
+crop "$work/now.png" 70x20+292+97 "$work/thr_box_rest.png"
+crop "$work/now.png" 60x15+506+25 "$work/LEFT_V_rest.png"
+xdotool mousemove --window "$win" 90 480 mousedown 1 mousemove --window "$win" 90 420 \
+    sleep 0.1 mousemove --window "$win" 90 345 2>/dev/null
+sleep 0.3
+xdotool mouseup 1 2>/dev/null
+wait_region 70x20+292+97 "$work/thr_box_rest.png" differs || fail "the throttle stick dragged up did not reach the main page"
+sleep 0.5
+wait_region 60x15+506+25 "$work/LEFT_V_rest.png" differs || fail "the throttle stick centred or fell back on release"
+# The gear switch, marked momentary: held by its key, then by the mouse on its drawing.
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool keydown --window "$win" z 2>/dev/null
+wait_region "$GEAR0_FIELD" "$work/GEAR0_rest.png" differs || fail "the momentary gear key did not move the switch"
+xdotool keyup --window "$win" z 2>/dev/null
+wait_region "$GEAR0_FIELD" "$work/GEAR0_rest.png" same || fail "the momentary gear switch did not return on key release"
+xdotool mousemove --window "$win" 344 465 mousedown 1 2>/dev/null
+wait_region "$GEAR0_FIELD" "$work/GEAR0_rest.png" differs || fail "a click on the drawn gear switch did not move it"
+xdotool mouseup 1 2>/dev/null
+wait_region "$GEAR0_FIELD" "$work/GEAR0_rest.png" same || fail "the momentary gear switch did not return on mouse release"
+# A switch that is not momentary stays: the elevator dual rate (key "c", field ELE DR0).
+crop "$work/now.png" 60x15+506+205 "$work/ele_rest.png"
+xdotool key --window "$win" c 2>/dev/null
+wait_region 60x15+506+205 "$work/ele_rest.png" differs || fail "the elevator dual-rate key did not move its switch"
+sleep 0.5
+wait_region 60x15+506+205 "$work/ele_rest.png" differs || fail "a switch that is not momentary returned"
+kill "$prog_pid" 2>/dev/null
+wait "$prog_pid" 2>/dev/null
+prog_pid=""
+
+echo "e2e: start-up, keys, power key, close dialog, quiet console, USB mode and the drawn controls passed"
 exit 0

@@ -19,6 +19,13 @@ struct Gui {
     u16 mousex, mousey;
     u32 last_redraw;
     u8 init;  // 1 from window creation until the first watchdog reset
+    // Continuous positions (controls.cpp): mouse positions -10000..10000 and joystick readings
+    // 0..4095, one per EmuAxis; a bit per axis says which one it follows instead of its steps.
+    s32 fine[10];
+    s32 joy[10];
+    u16 fine_axes, joy_axes;
+    u8 held_switches;  // momentary switches held down, bit per EmuSwitch
+    u8 held_from[8];   // their counters before the press
 };
 extern struct Gui gui;
 

@@ -1,5 +1,6 @@
 // The emulator's keyboard: keys press transmitter buttons or step sticks, knobs and switches.
 #include "emu.h"
+#include "controls.h"
 #include "config/tx.h"
 
 #include <cstring>
@@ -11,19 +12,10 @@ namespace {
 const u16 keymap[] = {'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R', 'G', 'T', 'H', 'Y',
                       EMU_KEY_LEFT, EMU_KEY_RIGHT, EMU_KEY_DOWN, EMU_KEY_UP, EMU_KEY_RETURN, EMU_KEY_ESCAPE, 0};
 
-constexpr int AXIS_MAX = 10;
-constexpr int SWITCH_STATES = 6;
-
-void axis_step(int &axis, int delta)
-{
-    axis += delta;
-    if (axis < 0)
-        axis = 0;
-    if (axis > AXIS_MAX)
-        axis = AXIS_MAX;
-}
-
-void switch_step(int &sw) { sw = (sw + 1) % SWITCH_STATES; }
+// The controls are stepped through controls.cpp, which also knows where the mouse or a
+// joystick left an axis and which switches spring back.
+void axis_step(int &axis, int delta) { EMU_AxisStep(EMU_AxisOfField(axis), delta); }
+void switch_step(int &sw) { EMU_SwitchPress(EMU_SwitchOfField(sw)); }
 
 // Returns true when the key moved a control.
 bool control_key(int key)
@@ -71,8 +63,6 @@ int lookup(const char *text, int keycode, bool shift)
     return b;
 }
 
-s32 axis_value(int axis) { return axis * 2000 - 10000; }
-
 s32 two_pos(int counter, int pos)
 {
     const bool odd = counter & 1;
@@ -117,6 +107,7 @@ void EMU_KeyDown(const char *text, int keycode, bool shift)
 
 void EMU_KeyUp(const char *text, int keycode, bool)
 {
+    EMU_SwitchRelease(EMU_SwitchForKey(keycode));  // a momentary switch springs back
     // Clear the button of both cases: Shift may be released before the letter.
     for (bool shift : {false, true}) {
         const int b = lookup(text, keycode, shift);
@@ -135,14 +126,7 @@ u32 EMU_ScanButtons()
 s32 EMU_RawInput(int channel)
 {
     switch (channel) {
-    case 1: return axis_value(gui.aileron);
-    case 2: return axis_value(gui.elevator);
-    case 3: return axis_value(gui.throttle);
-    case 4: return axis_value(gui.rudder);
-    case 5: return axis_value(gui.aux4);
-    case 6: return axis_value(gui.aux5);
-    case 7: return axis_value(gui.aux6);
-    case 8: return axis_value(gui.aux7);
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: return EMU_AxisRaw(channel - 1);
     case 9: return two_pos(gui.rud_dr, 0);
     case 10: return two_pos(gui.rud_dr, 1);
     case 11: return two_pos(gui.ele_dr, 0);

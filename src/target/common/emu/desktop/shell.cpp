@@ -1,6 +1,8 @@
 // The desktop shell: one FLTK window with the transmitter's screen (shown halved) and a
 // panel of raw input and channel values. Keys act as buttons, sticks and switches.
 #include "emu.h"
+#include "controls.h"
+#include "desktop_controls.h"
 #include "config/model.h"
 #include "config/tx.h"
 #include "inputs.h"
@@ -72,14 +74,19 @@ int mywin::handle(int event)
     EMU_MainContextGuard main_context;  // key and touch state is read by the mixer
     switch (event) {
     case FL_PUSH:
+        if (EMU_ControlsPanelHit(Fl::event_x(), Fl::event_y()))
+            return Fl_Window::handle(event);  // the drawn controls take their own drags
+        [[fallthrough]];
     case FL_DRAG:
         EMU_TouchAt(Fl::event_x(), Fl::event_y() - IMAGE_YPOS);
         return 1;
     case FL_RELEASE:
         gui.mouse = 0;
         return 1;
-    case FL_FOCUS:
     case FL_UNFOCUS:
+        EMU_SwitchReleaseAll();  // the key may be let go where this window does not see it
+        return 1;
+    case FL_FOCUS:
         return 1;
     case FL_KEYDOWN:
         redraw();
@@ -202,7 +209,8 @@ bool EMU_ShellIsOpen() { return shell_open; }
 extern "C" void LCD_Init(void)
 {
     Fl::visual(FL_RGB);
-    main_window = new mywin(736, 328);
+    EMU_ControlsLoad(EMU_CONTROLS_FILE);  // read before the data directory is entered
+    main_window = new mywin(736, emu_controls.large_layout ? 328 + EMU_CONTROLS_PANEL_H : 328);
     image = new image_box(0, IMAGE_YPOS, BOX_W, BOX_H);
     memset(&gui, 0, sizeof(gui));
 
@@ -227,6 +235,8 @@ extern "C" void LCD_Init(void)
             final_fields[ch - 1]->labelsize(10);
         }
     }
+    if (emu_controls.large_layout)
+        EMU_ControlsPanelCreate(0, 328, 736, EMU_CONTROLS_PANEL_H);
     main_window->end();
     main_window->show();
     main_window->callback(close_window);
@@ -237,6 +247,7 @@ extern "C" void LCD_Init(void)
     Fl::check();
     gui.last_redraw = CLOCK_getms();
     gui.init = 1;
+    EMU_JoystickStart();
     _lcd_init();
 }
 
@@ -256,7 +267,7 @@ extern "C" void LCD_ForceUpdate(void)
 
 extern "C" u32 ScanButtons(void) { return EMU_ScanButtons(); }
 extern "C" s32 CHAN_ReadRawInput(int channel) { return EMU_RawInput(channel); }
-extern "C" s32 CHAN_ReadInput(int channel) { return EMU_RawInput(channel); }
+extern "C" s32 CHAN_ReadInput(int channel) { return EMU_CalibratedInput(channel); }
 
 extern "C" int PWR_CheckPowerSwitch(void)
 {
