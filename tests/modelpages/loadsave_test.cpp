@@ -52,6 +52,33 @@ TEST_F(LoadSave, LoadingSavesTheCurrentModelFirst)
     EXPECT_TRUE(PROTOCOL_State() & PROTO_LOADED) << "the loaded model's radio is started";
 }
 
+TEST_F(LoadSave, AChangedModelThatCannotBeSavedIsNotReplaced)
+{
+    // Write-protected: the edit cannot reach the file, so loading another would lose it.
+    std::filesystem::permissions("models/model1.ini", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+    const std::string before = file_text("models/model1.ini");
+    Model.fixed_id = 77;
+    open_list(LOAD_MODEL);
+    choose("2: Heli 450");
+    pass();
+    EXPECT_TRUE(on_screen("Can't write model 1:")) << tp::screen_text();
+    EXPECT_TRUE(on_screen("model 2 is not loaded"));
+    EXPECT_EQ(Transmitter.current_model, 1);
+    EXPECT_STREQ(Model.name, "Trainer");
+    EXPECT_EQ(Model.fixed_id, 77u) << "the edit is still there to be saved elsewhere";
+    EXPECT_EQ(file_text("models/model1.ini"), before);
+    press(ENTER);  // Ok
+    EXPECT_EQ(PAGE_GetID(), PAGEID_LOADSAVE) << "the list stays, e.g. to copy the model to another number";
+
+    // An unchanged model needs no writing: loading goes ahead.
+    CONFIG_ReadModel(1);
+    choose("2: Heli 450");
+    EXPECT_EQ(Transmitter.current_model, 2);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+}
+
 TEST_F(LoadSave, CopyMakesTheCopyCurrentAndLeavesTheOldFile)
 {
     const std::string before = file_text("models/model1.ini");

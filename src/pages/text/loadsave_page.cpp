@@ -189,8 +189,12 @@ void preview_path(int absrow)
 
 void load_model(int n)
 {
-    if (n != Transmitter.current_model)
-        PAGE_ModelSwitch(n);
+    if (n != Transmitter.current_model && !PAGE_ModelSwitch(n)) {
+        const int cur = Transmitter.current_model;
+        tfp_snprintf(tempstring, TEMPSTRING_LEN, "Can't write model %d:\nmodel %d is not loaded", cur, n);
+        PAGE_ShowWarning(nullptr, tempstring);
+        return;
+    }
     PAGE_Pop();
 }
 
@@ -304,15 +308,18 @@ int current_row()
 
 }  // namespace
 
-void PAGE_ModelSwitch(int model_num)
+int PAGE_ModelSwitch(int model_num)
 {
-    CONFIG_SaveModelIfNeeded();
+    // The model in use must be on file before another replaces it, or its changes are gone.
+    if (CONFIG_IsModelChanged() && !CONFIG_WriteModel(Transmitter.current_model))
+        return 0;
     PROTOCOL_DeInit();
     CONFIG_ReadModel(model_num);
     CONFIG_SaveTxIfNeeded();
     MIXER_Init();
     MIXER_CalcChannels();
     PROTOCOL_Init(0);
+    return 1;
 }
 
 void PAGE_LoadSaveInit(int page)
