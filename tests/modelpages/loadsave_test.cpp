@@ -39,6 +39,40 @@ TEST_F(LoadSave, ListsTheModelsWithTheCurrentOneMarkedUnsaved)
     EXPECT_EQ(PAGE_State<model_page>().total_items, 10);
 }
 
+TEST_F(LoadSave, ALongNameGivesWaySoTheRowEndsOnTheScreen)
+{
+    // Enough models for the scrollbar, whose column the rows must leave free.
+    for (int i = 11; i <= 14; i++)
+        std::filesystem::copy_file("models/model2.ini", "models/model" + std::to_string(i) + ".ini");
+    std::ofstream("models/model12.ini") << "name=Twenty-two characters2\n";
+    strlcpy(Model.name, "Twenty-two characters!", sizeof(Model.name));
+    open_list(LOAD_MODEL);
+    pass();
+    const struct {
+        int row;           // list row
+        const char *text;  // the whole row as shown
+    } cases[] = {
+        {0, "1: Twenty-two chara.. (unsaved)"},  // selected: the marker takes the first cell
+        {1, "2: Heli 450"},
+        {11, "12: Twenty-two characters2"},  // a whole name fits beside its number
+    };
+    for (const auto &c : cases) {
+        select_row(list(), c.row);
+        pass();
+        const int r = row_of(c.text);
+        ASSERT_GE(r, 1) << c.text << "\n" << tp::screen_text();
+        const std::string row = tp::screen_row(r);
+        EXPECT_EQ(row.substr(row.size() - strlen(c.text)), c.text) << row;
+        EXPECT_EQ(tp::screen_cell(tp::TEXT_COLS - 1, r), ' ') << "the last column is the scrollbar's: " << row;
+    }
+
+    // On the layout list the model rows carry "(M)" as well.
+    PAGE_Pop();
+    open(PAGEID_LOADSAVE, LOAD_LAYOUT);
+    pass();
+    EXPECT_TRUE(on_screen("1: Twenty-two ch.. (unsaved)(M)")) << tp::screen_text();
+}
+
 TEST_F(LoadSave, LoadingSavesTheCurrentModelFirst)
 {
     Model.fixed_id = 77;

@@ -125,17 +125,54 @@ bool file_name(const char *path, const char *alt_key, char *out, size_t len)
 
 // ---- rows ----
 
+// Characters a row shows beside the selection marker, clear of the scrollbar's column.
+constexpr unsigned ROW_CHARS = 31;
+
+// The start of a character: not a UTF-8 continuation byte.
+bool char_start(char c) { return ((unsigned char)c & 0xC0) != 0x80; }
+
+unsigned char_count(const char *s)
+{
+    unsigned n = 0;
+    for (; *s; s++)
+        n += char_start(*s);
+    return n;
+}
+
+// "%d: name" followed by tail; a name too long for the row is cut (ending in "..") so that
+// the number and the tail, such as the unsaved marker, stay on the screen.
+void fit_model_row(char *str, int len, int n, const char *name, const char *tail)
+{
+    char head[8];
+    tfp_snprintf(head, sizeof(head), "%d: ", n);
+    const unsigned fixed = char_count(head) + char_count(tail);
+    const unsigned room = ROW_CHARS > fixed + 2 ? ROW_CHARS - fixed : 2;
+    char cut[NAME_MAX_CHARS + 3];
+    strlcpy(cut, name, sizeof(cut));
+    if (char_count(cut) > room) {
+        size_t end = 0;
+        for (unsigned chars = 0; cut[end]; end++) {
+            if (char_start(cut[end]) && chars++ == room - 2)
+                break;
+        }
+        strlcpy(cut + end, "..", sizeof(cut) - end);
+    }
+    tfp_snprintf(str, len, "%s%s%s", head, cut, tail);
+}
+
 void model_row_text(char *str, int len, int n, const char *suffix)
 {
+    char tail[16];
     if (n == Transmitter.current_model) {
-        tfp_snprintf(str, len, "%d: %s%s%s", n, Model.name, CONFIG_IsModelChanged() ? " (unsaved)" : "", suffix);
+        tfp_snprintf(tail, sizeof(tail), "%s%s", CONFIG_IsModelChanged() ? " (unsaved)" : "", suffix);
+        fit_model_row(str, len, n, Model.name, tail);
         return;
     }
     char path[32], name[NAME_MAX_CHARS + 1];
     model_path(path, sizeof(path), n);
     if (!file_name(path, nullptr, name, sizeof(name)))
         strlcpy(name, "NONE", sizeof(name));
-    tfp_snprintf(str, len, "%d: %s%s", n, name, suffix);
+    fit_model_row(str, len, n, name, suffix);
 }
 
 void row_text(char *str, int len, int absrow)
