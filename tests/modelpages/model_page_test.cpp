@@ -449,3 +449,46 @@ TEST_F(ModelPageTest, StandardModeForAValidHeliAndThroughTheResetDialog)
 
 }  // namespace
 }  // namespace modeltest
+
+namespace modeltest {
+namespace {
+
+// The sub-pages show each value whole inside its selector, and "<" ">" only where Enter acts
+// ("[" "]" elsewhere).
+TEST_F(ModelPageTest, SubPageSelectorsShowTheWholeValueAndWhetherEnterActs)
+{
+    Model.protocol = PROTOCOL_HONTAI;
+    Model.proto_opts[0] = 2;  // "FQ777-951"
+    PROTOCOL_Load(1);
+    strlcpy(Model.virtname[9], "ABCDEFGHI", sizeof(Model.virtname[9]));
+    Model.train_sw = (u8)(SRC_FIRST_PPM - 1) | SRC_INVERT;  // the last virtual channel
+    Model.num_ppmin = PPM_IN_TRAIN1 << 6;
+    Model.type = MODELTYPE_HELI;
+    const struct {
+        enum PageID page;
+        int row;
+        const char *shown;  // opening bracket and value
+        char close;
+    } cases[] = {
+        {PAGEID_PROTOCFG, 0, "[FQ777-951", ']'},
+        {PAGEID_TRAINCFG, 0, "[1500", ']'},
+        {PAGEID_TRAINCFG, 2, "<!ABCDEFGHI", '>'},
+        {PAGEID_TRAINCFG, 3, "[None", ']'},
+        {PAGEID_VIDEOCFG, 0, "<None", '>'},
+        {PAGEID_VIDEOCFG, 1, "[0", ']'},
+        {PAGEID_TYPECFG, 0, "[None", ']'},
+        {PAGEID_TYPECFG, 1, "<Normal", '>'},
+        {PAGEID_TYPECFG, 4, "[60", ']'},
+    };
+    for (const auto &c : cases) {
+        open(c.page);
+        select_row(&PAGE_Objs<union model_page_obj>().sub.scrollable, c.row);
+        const std::string row = tp::screen_row(1 + c.row);
+        EXPECT_NE(row.find(c.shown), std::string::npos) << c.page << " row " << c.row << ": " << row;
+        EXPECT_EQ(row.back(), c.close) << c.page << " row " << c.row << ": " << row;
+        PAGE_Pop();
+    }
+}
+
+}  // namespace
+}  // namespace modeltest
