@@ -83,6 +83,24 @@ TEST_F(TxConfig, ValuesStepWithinTheirRanges)
     }
 }
 
+TEST_F(TxConfig, ALabelRedrawnAloneLeavesItsSelectorsBracket)
+{
+    // The longest label runs up to the selector; drawing it again must not blank the bracket.
+    for (int item : {(int)ROW_MODE, 13 /* "Prealert intvl" */}) {
+        guiTextSelect_t *sel = select_of(item);
+        ASSERT_NE(sel, nullptr);
+        GUI_SetSelected(&sel->header);
+        GUI_RefreshScreen();
+        const int r = row_of("[");
+        ASSERT_GE(r, 1) << tp::screen_text();
+        const size_t bracket = tp::screen_row(r).find('[');
+        const int slot = item - GUI_ScrollableCurrentRow(list());
+        _GUI_Redraw(&PAGE_Objs<union tx_configure_obj>().list.row[slot].label.header);
+        GUI_RefreshScreen();
+        EXPECT_EQ(tp::screen_row(r).find('['), bracket) << tp::screen_row(r);
+    }
+}
+
 TEST_F(TxConfig, DimmerTargetOnlyWhileDimming)
 {
     guiTextSelect_t *time = select_of(ROW_DIMTIME);
