@@ -311,6 +311,33 @@ TEST_F(Calibration, ExitAtTheCentreStepKeepsTheOldOneToo)
     EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
 }
 
+TEST_F(Calibration, PowerOffKeepsOnlyAFinishedCalibration)
+{
+    // The power switch inside the loop saves the settings and ends the process.
+    const struct {
+        bool finish;      // Enter after the travel: "Calibration done." is on screen
+        const char *max;  // what tx.ini then holds for input 1
+    } cases[] = {
+        {false, "[calibrate1]\n  max=9000\n"},  // half-measured: the old one is kept
+        {true, "[calibrate1]\n  max=9800\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.finish);
+        CalibScript s;
+        s.steps = {
+            {300, key(ENTER)},
+            {400, key(0)},
+            {500, sticks({9800, -9800, 0, 0, 0, 0, 0, 0})},
+            {600, sticks({0, 0, 0, 0, 0, 0, 0, 0})},
+        };
+        if (c.finish)
+            s.steps.insert(s.steps.end(), {{700, key(ENTER)}, {800, key(0)}});
+        s.steps.push_back({900, [] { tp::set_power_off(true); }});
+        EXPECT_EXIT(run(s), testing::ExitedWithCode(0), "");
+        EXPECT_NE(file_text("tx.ini").find(c.max), std::string::npos) << file_text("tx.ini");
+    }
+}
+
 TEST_F(Calibration, TheMixerRunsOnDuringTheLoop)
 {
     CalibScript s;
