@@ -236,6 +236,27 @@ TEST_F(ModelSetup, TrainerModesPresetTheMap)
     EXPECT_NE(tp::screen_row(8).find("None"), std::string::npos) << tp::screen_row(8);
 }
 
+TEST_F(ModelSetup, ExtendModeUsesTheChannelCountItShows)
+{
+    ASSERT_EQ(Model.num_ppmin, 0) << "a model without trainer input counts no channels";
+    select_row(list(), MODELROW_PPMIN);
+    for (int i = 0; i < 3; i++)
+        press(RIGHT);
+    ASSERT_EQ(Model.num_ppmin >> 6, PPM_IN_SOURCE);
+    press(ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_TRAINCFG);
+    GUI_RefreshScreen();
+    EXPECT_EQ(tp::screen_row(0).rfind("PPMIn Cfg (Extend)", 0), 0u);
+    const std::string row = tp::screen_row(3);
+    EXPECT_NE(row.find("Num Channels"), std::string::npos) << row;
+    EXPECT_EQ(row.back(), '1') << row;
+    EXPECT_EQ(Model.num_ppmin & 0x3F, 1) << "the mixer reads as many trainer channels as the page shows";
+    EXPECT_EQ(tp::screen_row(4), "") << "nothing else in extend mode";
+    select_row(&PAGE_Objs<union model_page_obj>().sub.scrollable, 2);
+    press(RIGHT);
+    EXPECT_EQ(Model.num_ppmin, (PPM_IN_SOURCE << 6) | 2);
+}
+
 TEST_F(ModelSetup, OnlyAHeliOpensTheSwashPageAndOffersStandard)
 {
     select_row(list(), MODELROW_TYPE);

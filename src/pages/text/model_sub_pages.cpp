@@ -235,8 +235,9 @@ const char *trainer_value_cb(guiObject_t *, int dir, void *data)
             int n = Model.num_ppmin & 0x3F;
             n = GUI_TextSelectHelper(n < 1 ? 1 : n > PPM_INPUT_COUNT ? PPM_INPUT_COUNT : n, 1, PPM_INPUT_COUNT, dir,
                                      1, 1, nullptr);
-            if (dir)
-                Model.num_ppmin = (u8)((Model.num_ppmin & 0xC0) | n);
+            // Stored even when only shown: a count outside 1..8 (a new model holds 0) would
+            // otherwise read differently from what the mixer uses.
+            Model.num_ppmin = (u8)((Model.num_ppmin & 0xC0) | n);
             return number(n);
         }
         if (dir)
