@@ -302,6 +302,29 @@ TEST_F(Calibration, ExitDuringTheTravelRestoresTheOldCalibration)
     EXPECT_EQ(tp::console().find("Input 1:"), std::string::npos);
 }
 
+TEST_F(Calibration, ExitAfterCalibrationDoneKeepsTheNewOne)
+{
+    CalibScript s;
+    s.steps = {
+        {300, key(ENTER)},
+        {400, key(0)},
+        {500, sticks({9000, -9000, 0, 0, 0, 0, 0, 0})},
+        {600, sticks({0, 0, 0, 0, 0, 0, 0, 0})},
+        {700, key(ENTER)},
+        {800, key(0)},
+        {900, record(s)},
+        {910, key(EXIT)},
+        {1000, key(0)},
+    };
+    run(s);
+    ASSERT_EQ(s.screens.size(), 1u);
+    EXPECT_NE(s.screens[0].find("Calibration done."), std::string::npos) << s.screens[0];
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
+    EXPECT_EQ((s16)Transmitter.calibration[0].max, 9000);
+    EXPECT_EQ((s16)Transmitter.calibration[1].min, -9000);
+    EXPECT_EQ((s16)Transmitter.calibration[2].zero, -10000) << "the throttle stood low at the centre step";
+}
+
 TEST_F(Calibration, ExitAtTheCentreStepKeepsTheOldOneToo)
 {
     CalibScript s;
