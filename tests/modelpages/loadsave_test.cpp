@@ -39,6 +39,40 @@ TEST_F(LoadSave, ListsTheModelsWithTheCurrentOneMarkedUnsaved)
     EXPECT_EQ(PAGE_State<model_page>().total_items, 10);
 }
 
+TEST_F(LoadSave, ALongNameGivesWaySoTheRowEndsOnTheScreen)
+{
+    // Enough models for the scrollbar, whose column the rows must leave free.
+    for (int i = 11; i <= 14; i++)
+        std::filesystem::copy_file("models/model2.ini", "models/model" + std::to_string(i) + ".ini");
+    std::ofstream("models/model12.ini") << "name=Twenty-two characters2\n";
+    strlcpy(Model.name, "Twenty-two characters!", sizeof(Model.name));
+    open_list(LOAD_MODEL);
+    pass();
+    const struct {
+        int row;           // list row
+        const char *text;  // the whole row as shown
+    } cases[] = {
+        {0, "1: Twenty-two chara.. (unsaved)"},  // selected: the marker takes the first cell
+        {1, "2: Heli 450"},
+        {11, "12: Twenty-two characters2"},  // a whole name fits beside its number
+    };
+    for (const auto &c : cases) {
+        select_row(list(), c.row);
+        pass();
+        const int r = row_of(c.text);
+        ASSERT_GE(r, 1) << c.text << "\n" << tp::screen_text();
+        const std::string row = tp::screen_row(r);
+        EXPECT_EQ(row.substr(row.size() - strlen(c.text)), c.text) << row;
+        EXPECT_EQ(tp::screen_cell(tp::TEXT_COLS - 1, r), ' ') << "the last column is the scrollbar's: " << row;
+    }
+
+    // On the layout list the model rows carry "(M)" as well.
+    PAGE_Pop();
+    open(PAGEID_LOADSAVE, LOAD_LAYOUT);
+    pass();
+    EXPECT_TRUE(on_screen("1: Twenty-two ch.. (unsaved)(M)")) << tp::screen_text();
+}
+
 TEST_F(LoadSave, LoadingSavesTheCurrentModelFirst)
 {
     Model.fixed_id = 77;
@@ -50,6 +84,33 @@ TEST_F(LoadSave, LoadingSavesTheCurrentModelFirst)
     EXPECT_NE(file_text("tx.ini").find("current_model=2\n"), std::string::npos) << "settings saved too";
     EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL) << "the list closes";
     EXPECT_TRUE(PROTOCOL_State() & PROTO_LOADED) << "the loaded model's radio is started";
+}
+
+TEST_F(LoadSave, AChangedModelThatCannotBeSavedIsNotReplaced)
+{
+    // Write-protected: the edit cannot reach the file, so loading another would lose it.
+    std::filesystem::permissions("models/model1.ini", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+    const std::string before = file_text("models/model1.ini");
+    Model.fixed_id = 77;
+    open_list(LOAD_MODEL);
+    choose("2: Heli 450");
+    pass();
+    EXPECT_TRUE(on_screen("Can't write model 1:")) << tp::screen_text();
+    EXPECT_TRUE(on_screen("model 2 is not loaded"));
+    EXPECT_EQ(Transmitter.current_model, 1);
+    EXPECT_STREQ(Model.name, "Trainer");
+    EXPECT_EQ(Model.fixed_id, 77u) << "the edit is still there to be saved elsewhere";
+    EXPECT_EQ(file_text("models/model1.ini"), before);
+    press(ENTER);  // Ok
+    EXPECT_EQ(PAGE_GetID(), PAGEID_LOADSAVE) << "the list stays, e.g. to copy the model to another number";
+
+    // An unchanged model needs no writing: loading goes ahead.
+    CONFIG_ReadModel(1);
+    choose("2: Heli 450");
+    EXPECT_EQ(Transmitter.current_model, 2);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
 }
 
 TEST_F(LoadSave, CopyMakesTheCopyCurrentAndLeavesTheOldFile)

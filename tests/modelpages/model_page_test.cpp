@@ -236,6 +236,27 @@ TEST_F(ModelSetup, TrainerModesPresetTheMap)
     EXPECT_NE(tp::screen_row(8).find("None"), std::string::npos) << tp::screen_row(8);
 }
 
+TEST_F(ModelSetup, ExtendModeUsesTheChannelCountItShows)
+{
+    ASSERT_EQ(Model.num_ppmin, 0) << "a model without trainer input counts no channels";
+    select_row(list(), MODELROW_PPMIN);
+    for (int i = 0; i < 3; i++)
+        press(RIGHT);
+    ASSERT_EQ(Model.num_ppmin >> 6, PPM_IN_SOURCE);
+    press(ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_TRAINCFG);
+    GUI_RefreshScreen();
+    EXPECT_EQ(tp::screen_row(0).rfind("PPMIn Cfg (Extend)", 0), 0u);
+    const std::string row = tp::screen_row(3);
+    EXPECT_NE(row.find("Num Channels"), std::string::npos) << row;
+    EXPECT_EQ(row.back(), '1') << row;
+    EXPECT_EQ(Model.num_ppmin & 0x3F, 1) << "the mixer reads as many trainer channels as the page shows";
+    EXPECT_EQ(tp::screen_row(4), "") << "nothing else in extend mode";
+    select_row(&PAGE_Objs<union model_page_obj>().sub.scrollable, 2);
+    press(RIGHT);
+    EXPECT_EQ(Model.num_ppmin, (PPM_IN_SOURCE << 6) | 2);
+}
+
 TEST_F(ModelSetup, OnlyAHeliOpensTheSwashPageAndOffersStandard)
 {
     select_row(list(), MODELROW_TYPE);
@@ -445,6 +466,49 @@ TEST_F(ModelPageTest, StandardModeForAValidHeliAndThroughTheResetDialog)
     EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
     EXPECT_FALSE(PAGE_DialogVisible());
     EXPECT_STREQ(Model.name, "Heli 450");
+}
+
+}  // namespace
+}  // namespace modeltest
+
+namespace modeltest {
+namespace {
+
+// The sub-pages show each value whole inside its selector, and "<" ">" only where Enter acts
+// ("[" "]" elsewhere).
+TEST_F(ModelPageTest, SubPageSelectorsShowTheWholeValueAndWhetherEnterActs)
+{
+    Model.protocol = PROTOCOL_HONTAI;
+    Model.proto_opts[0] = 2;  // "FQ777-951"
+    PROTOCOL_Load(1);
+    strlcpy(Model.virtname[9], "ABCDEFGHI", sizeof(Model.virtname[9]));
+    Model.train_sw = (u8)(SRC_FIRST_PPM - 1) | SRC_INVERT;  // the last virtual channel
+    Model.num_ppmin = PPM_IN_TRAIN1 << 6;
+    Model.type = MODELTYPE_HELI;
+    const struct {
+        enum PageID page;
+        int row;
+        const char *shown;  // opening bracket and value
+        char close;
+    } cases[] = {
+        {PAGEID_PROTOCFG, 0, "[FQ777-951", ']'},
+        {PAGEID_TRAINCFG, 0, "[1500", ']'},
+        {PAGEID_TRAINCFG, 2, "<!ABCDEFGHI", '>'},
+        {PAGEID_TRAINCFG, 3, "[None", ']'},
+        {PAGEID_VIDEOCFG, 0, "<None", '>'},
+        {PAGEID_VIDEOCFG, 1, "[0", ']'},
+        {PAGEID_TYPECFG, 0, "[None", ']'},
+        {PAGEID_TYPECFG, 1, "<Normal", '>'},
+        {PAGEID_TYPECFG, 4, "[60", ']'},
+    };
+    for (const auto &c : cases) {
+        open(c.page);
+        select_row(&PAGE_Objs<union model_page_obj>().sub.scrollable, c.row);
+        const std::string row = tp::screen_row(1 + c.row);
+        EXPECT_NE(row.find(c.shown), std::string::npos) << c.page << " row " << c.row << ": " << row;
+        EXPECT_EQ(row.back(), c.close) << c.page << " row " << c.row << ": " << row;
+        PAGE_Pop();
+    }
 }
 
 }  // namespace

@@ -83,6 +83,24 @@ TEST_F(TxConfig, ValuesStepWithinTheirRanges)
     }
 }
 
+TEST_F(TxConfig, ALabelRedrawnAloneLeavesItsSelectorsBracket)
+{
+    // The longest label runs up to the selector; drawing it again must not blank the bracket.
+    for (int item : {(int)ROW_MODE, 13 /* "Prealert intvl" */}) {
+        guiTextSelect_t *sel = select_of(item);
+        ASSERT_NE(sel, nullptr);
+        GUI_SetSelected(&sel->header);
+        GUI_RefreshScreen();
+        const int r = row_of("[");
+        ASSERT_GE(r, 1) << tp::screen_text();
+        const size_t bracket = tp::screen_row(r).find('[');
+        const int slot = item - GUI_ScrollableCurrentRow(list());
+        _GUI_Redraw(&PAGE_Objs<union tx_configure_obj>().list.row[slot].label.header);
+        GUI_RefreshScreen();
+        EXPECT_EQ(tp::screen_row(r).find('['), bracket) << tp::screen_row(r);
+    }
+}
+
 TEST_F(TxConfig, DimmerTargetOnlyWhileDimming)
 {
     guiTextSelect_t *time = select_of(ROW_DIMTIME);
@@ -284,6 +302,29 @@ TEST_F(Calibration, ExitDuringTheTravelRestoresTheOldCalibration)
     EXPECT_EQ(tp::console().find("Input 1:"), std::string::npos);
 }
 
+TEST_F(Calibration, ExitAfterCalibrationDoneKeepsTheNewOne)
+{
+    CalibScript s;
+    s.steps = {
+        {300, key(ENTER)},
+        {400, key(0)},
+        {500, sticks({9000, -9000, 0, 0, 0, 0, 0, 0})},
+        {600, sticks({0, 0, 0, 0, 0, 0, 0, 0})},
+        {700, key(ENTER)},
+        {800, key(0)},
+        {900, record(s)},
+        {910, key(EXIT)},
+        {1000, key(0)},
+    };
+    run(s);
+    ASSERT_EQ(s.screens.size(), 1u);
+    EXPECT_NE(s.screens[0].find("Calibration done."), std::string::npos) << s.screens[0];
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
+    EXPECT_EQ((s16)Transmitter.calibration[0].max, 9000);
+    EXPECT_EQ((s16)Transmitter.calibration[1].min, -9000);
+    EXPECT_EQ((s16)Transmitter.calibration[2].zero, -10000) << "the throttle stood low at the centre step";
+}
+
 TEST_F(Calibration, ExitAtTheCentreStepKeepsTheOldOneToo)
 {
     CalibScript s;
@@ -291,6 +332,33 @@ TEST_F(Calibration, ExitAtTheCentreStepKeepsTheOldOneToo)
     run(s);
     EXPECT_EQ(memcmp(old, Transmitter.calibration, sizeof(old)), 0);
     EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
+}
+
+TEST_F(Calibration, PowerOffKeepsOnlyAFinishedCalibration)
+{
+    // The power switch inside the loop saves the settings and ends the process.
+    const struct {
+        bool finish;      // Enter after the travel: "Calibration done." is on screen
+        const char *max;  // what tx.ini then holds for input 1
+    } cases[] = {
+        {false, "[calibrate1]\n  max=9000\n"},  // half-measured: the old one is kept
+        {true, "[calibrate1]\n  max=9800\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.finish);
+        CalibScript s;
+        s.steps = {
+            {300, key(ENTER)},
+            {400, key(0)},
+            {500, sticks({9800, -9800, 0, 0, 0, 0, 0, 0})},
+            {600, sticks({0, 0, 0, 0, 0, 0, 0, 0})},
+        };
+        if (c.finish)
+            s.steps.insert(s.steps.end(), {{700, key(ENTER)}, {800, key(0)}});
+        s.steps.push_back({900, [] { tp::set_power_off(true); }});
+        EXPECT_EXIT(run(s), testing::ExitedWithCode(0), "");
+        EXPECT_NE(file_text("tx.ini").find(c.max), std::string::npos) << file_text("tx.ini");
+    }
 }
 
 TEST_F(Calibration, TheMixerRunsOnDuringTheLoop)

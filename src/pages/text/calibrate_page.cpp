@@ -89,10 +89,12 @@ void widen(int i, s32 reading)
         c.min = store(reading);
 }
 
-// Powering off mid-way keeps the old calibration and saves as the event loop does.
+// Powering off mid-way keeps the old calibration (a half-measured one would be saved), once
+// "Calibration done." shows the new one; then it saves as the event loop does.
 [[noreturn]] void power_off()
 {
-    memcpy(Transmitter.calibration, cp().calibration, sizeof(Transmitter.calibration));
+    if (cp().state < CALI_SUCCESS)
+        memcpy(Transmitter.calibration, cp().calibration, sizeof(Transmitter.calibration));
     if (!(BATTERY_Check() & BATTERY_CRITICAL)) {
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();

@@ -125,17 +125,54 @@ bool file_name(const char *path, const char *alt_key, char *out, size_t len)
 
 // ---- rows ----
 
+// Characters a row shows beside the selection marker, clear of the scrollbar's column.
+constexpr unsigned ROW_CHARS = 31;
+
+// The start of a character: not a UTF-8 continuation byte.
+bool char_start(char c) { return ((unsigned char)c & 0xC0) != 0x80; }
+
+unsigned char_count(const char *s)
+{
+    unsigned n = 0;
+    for (; *s; s++)
+        n += char_start(*s);
+    return n;
+}
+
+// "%d: name" followed by tail; a name too long for the row is cut (ending in "..") so that
+// the number and the tail, such as the unsaved marker, stay on the screen.
+void fit_model_row(char *str, int len, int n, const char *name, const char *tail)
+{
+    char head[8];
+    tfp_snprintf(head, sizeof(head), "%d: ", n);
+    const unsigned fixed = char_count(head) + char_count(tail);
+    const unsigned room = ROW_CHARS > fixed + 2 ? ROW_CHARS - fixed : 2;
+    char cut[NAME_MAX_CHARS + 3];
+    strlcpy(cut, name, sizeof(cut));
+    if (char_count(cut) > room) {
+        size_t end = 0;
+        for (unsigned chars = 0; cut[end]; end++) {
+            if (char_start(cut[end]) && chars++ == room - 2)
+                break;
+        }
+        strlcpy(cut + end, "..", sizeof(cut) - end);
+    }
+    tfp_snprintf(str, len, "%s%s%s", head, cut, tail);
+}
+
 void model_row_text(char *str, int len, int n, const char *suffix)
 {
+    char tail[16];
     if (n == Transmitter.current_model) {
-        tfp_snprintf(str, len, "%d: %s%s%s", n, Model.name, CONFIG_IsModelChanged() ? " (unsaved)" : "", suffix);
+        tfp_snprintf(tail, sizeof(tail), "%s%s", CONFIG_IsModelChanged() ? " (unsaved)" : "", suffix);
+        fit_model_row(str, len, n, Model.name, tail);
         return;
     }
     char path[32], name[NAME_MAX_CHARS + 1];
     model_path(path, sizeof(path), n);
     if (!file_name(path, nullptr, name, sizeof(name)))
         strlcpy(name, "NONE", sizeof(name));
-    tfp_snprintf(str, len, "%d: %s%s", n, name, suffix);
+    fit_model_row(str, len, n, name, suffix);
 }
 
 void row_text(char *str, int len, int absrow)
@@ -189,8 +226,12 @@ void preview_path(int absrow)
 
 void load_model(int n)
 {
-    if (n != Transmitter.current_model)
-        PAGE_ModelSwitch(n);
+    if (n != Transmitter.current_model && !PAGE_ModelSwitch(n)) {
+        const int cur = Transmitter.current_model;
+        tfp_snprintf(tempstring, TEMPSTRING_LEN, "Can't write model %d:\nmodel %d is not loaded", cur, n);
+        PAGE_ShowWarning(nullptr, tempstring);
+        return;
+    }
     PAGE_Pop();
 }
 
@@ -304,15 +345,18 @@ int current_row()
 
 }  // namespace
 
-void PAGE_ModelSwitch(int model_num)
+int PAGE_ModelSwitch(int model_num)
 {
-    CONFIG_SaveModelIfNeeded();
+    // The model in use must be on file before another replaces it, or its changes are gone.
+    if (CONFIG_IsModelChanged() && !CONFIG_WriteModel(Transmitter.current_model))
+        return 0;
     PROTOCOL_DeInit();
     CONFIG_ReadModel(model_num);
     CONFIG_SaveTxIfNeeded();
     MIXER_Init();
     MIXER_CalcChannels();
     PROTOCOL_Init(0);
+    return 1;
 }
 
 void PAGE_LoadSaveInit(int page)

@@ -78,5 +78,6 @@ union model_page_obj {
 
 // Model switching as every page that changes the model does it: the current model saved
 // when changed, the radio stopped, model n read, the settings saved when changed, the
-// mixer restarted with one pass, the radio started (through its safety check).
-void PAGE_ModelSwitch(int model_num);
+// mixer restarted with one pass, the radio started (through its safety check). Returns 0,
+// and changes nothing, when the changed current model cannot be written.
+int PAGE_ModelSwitch(int model_num);

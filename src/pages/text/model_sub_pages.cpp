@@ -14,7 +14,8 @@ namespace {
 
 constexpr u16 LABEL_W = 26;
 constexpr u16 VALUE_X = 28;
-constexpr u16 VALUE_W = 18;
+constexpr u16 SWASH_VALUE_W = 18;  // the swash texts are short
+constexpr u16 VALUE_W = 22;        // room for ten characters: option texts, named sources
 
 model_page &mp() { return PAGE_State<model_page>(); }
 union model_page_obj &gui() { return PAGE_Objs<union model_page_obj>(); }
@@ -25,6 +26,8 @@ struct sub_row_kind {
     guiValueCB value;
     guiSelectCB select;
     guiInputValueCB input;
+    bool (*pressable)(int absrow);  // rows where Enter does something, so they show it
+    u16 value_w;
 };
 
 const sub_row_kind *sub_kind;  // the current sub-page's rows
@@ -36,8 +39,10 @@ int sub_row_cb(int absrow, int relrow, int y, void *)
     model_sub_row &row = gui().sub.row[relrow];
     void *data = (void *)(uintptr_t)absrow;
     GUI_CreateLabelBox(&row.label, 0, (u16)y, LABEL_W, 2, &DEFAULT_FONT, nullptr, nullptr, sub_kind->label(absrow));
-    GUI_CreateTextSourcePlate(&row.value, VALUE_X, (u16)y, VALUE_W, 2, &DEFAULT_FONT, sub_kind->select,
+    GUI_CreateTextSourcePlate(&row.value, VALUE_X, (u16)y, sub_kind->value_w, 2, &DEFAULT_FONT, sub_kind->select,
                               sub_kind->value, sub_kind->input, data);
+    if (sub_kind->select)
+        GUI_TextSelectEnablePress(&row.value, sub_kind->pressable(absrow));
     return 1;
 }
 
@@ -128,7 +133,9 @@ void swash_press_cb(guiObject_t *obj, void *data)
     }
 }
 
-const sub_row_kind swash_rows = {swash_label, swash_value_cb, swash_press_cb, nullptr};
+bool swash_pressable(int absrow) { return absrow >= SWASH_ELE_INV && absrow <= SWASH_COL_INV; }
+
+const sub_row_kind swash_rows = {swash_label, swash_value_cb, swash_press_cb, nullptr, swash_pressable, SWASH_VALUE_W};
 
 // ---- protocol options ----
 
@@ -166,7 +173,7 @@ const char *option_value_cb(guiObject_t *, int dir, void *data)
     return PROTOCOL_OptionValueText(mp().text, sizeof(mp().text), &o, v);
 }
 
-const sub_row_kind option_rows = {option_label, option_value_cb, nullptr, nullptr};
+const sub_row_kind option_rows = {option_label, option_value_cb, nullptr, nullptr, nullptr, VALUE_W};
 
 // ---- trainer ----
 
@@ -228,8 +235,9 @@ const char *trainer_value_cb(guiObject_t *, int dir, void *data)
             int n = Model.num_ppmin & 0x3F;
             n = GUI_TextSelectHelper(n < 1 ? 1 : n > PPM_INPUT_COUNT ? PPM_INPUT_COUNT : n, 1, PPM_INPUT_COUNT, dir,
                                      1, 1, nullptr);
-            if (dir)
-                Model.num_ppmin = (u8)((Model.num_ppmin & 0xC0) | n);
+            // Stored even when only shown: a count outside 1..8 (a new model holds 0) would
+            // otherwise read differently from what the mixer uses.
+            Model.num_ppmin = (u8)((Model.num_ppmin & 0xC0) | n);
             return number(n);
         }
         if (dir)
@@ -265,7 +273,10 @@ const char *trainer_input_cb(guiObject_t *obj, int source, int, void *data)
     return trainer_value_cb(obj, 0, data);
 }
 
-const sub_row_kind trainer_rows = {trainer_label, trainer_value_cb, trainer_press_cb, trainer_input_cb};
+bool trainer_pressable(int absrow) { return absrow == TRAIN_THIRD && trainer_mode() != PPM_IN_SOURCE; }
+
+const sub_row_kind trainer_rows = {trainer_label,    trainer_value_cb, trainer_press_cb,
+                                   trainer_input_cb, trainer_pressable, VALUE_W};
 
 // ---- video ----
 
@@ -317,7 +328,9 @@ const char *video_input_cb(guiObject_t *obj, int source, int, void *data)
     return video_value_cb(obj, 0, data);
 }
 
-const sub_row_kind video_rows = {video_label, video_value_cb, video_press_cb, video_input_cb};
+bool video_pressable(int absrow) { return absrow == VIDEO_ENABLE; }
+
+const sub_row_kind video_rows = {video_label, video_value_cb, video_press_cb, video_input_cb, video_pressable, VALUE_W};
 
 }  // namespace
 

@@ -35,7 +35,7 @@ enum TxConfigItem {
 constexpr int MIN_BATTERY_ALARM = 3300;
 constexpr int MAX_BATTERY_ALARM = 12000;
 constexpr int MIN_BATTERY_ALARM_STEP = 10;
-constexpr u16 LABEL_W = 29;  // ends before the selector's left arrow at x 31
+constexpr u16 LABEL_W = 28;  // characters are two units wide: ends before the cell of the arrow at x 31
 
 u16 list_pos;
 
