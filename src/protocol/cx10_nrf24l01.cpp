@@ -3,7 +3,6 @@
 // with its own id, then data on four hopping channels.
 #include "config/model.h"
 #include "mixer.h"
-#include "protocol/common/id.h"
 #include "protocol/common/scale.h"
 #include "protocol/common/toy_rules.h"
 #include "protocol/interface.h"
@@ -241,9 +240,7 @@ u16 cx10_callback()
 
 void initialize_txid(u8 format)
 {
-    u32 s = ID_SEED_A;
-    ID_Feed(&s, Model.fixed_id);
-    ID_Steps(&s, 4);
+    const u32 s = NRFFAM_IdSeed();
     txid[0] = (u8)(s >> 24);
     txid[1] = (u8)(((s >> 16) & 0xFF) % 48);
     txid[2] = (u8)(s >> 8);

@@ -63,7 +63,12 @@ u8 phase;
 u8 bind_counter;
 u8 tx_power;
 
-bool fy319() { return Model.proto_opts[PROTOOPTS_FORMAT] == FORMAT_FY319; }
+// The options as they were at the start: a change takes effect at the next start, so the
+// frames never mix the two formats' layouts.
+u8 format_fy319;
+u8 expert_on;
+
+bool fy319() { return format_fy319; }
 
 // The frame has a field for every channel it carries, whatever the model's channel count.
 u8 scale_channel(u8 ch, u8 destMin, u8 destMax) { return (u8)SCALE_Range(Channels[ch], destMin, destMax); }
@@ -122,7 +127,7 @@ void send_packet(u8 bind)
     } else {
         packet[1] = (u8)((on(CHANNEL9) ? 0x80 : 0) | (on(CHANNEL10) ? 0x40 : 0) | (on(CHANNEL6) ? 0x02 : 0) |
                          (on(CHANNEL11) ? 0x01 : 0) |
-                         (Model.proto_opts[PROTOOPTS_EXPERT] == EXPERT_ON ? 0x04 : 0));
+                         (expert_on ? 0x04 : 0));
     }
     packet[2] = (u8)(200 - scale_channel(CHANNEL1, 0, 200));  // aileron
     packet[3] = scale_channel(CHANNEL2, 0, 200);               // elevator
@@ -241,6 +246,8 @@ void initialize(u8 /*bind: the module binds at every start*/)
     PROTOCOL_SetBindState(PROTO_BIND_FOREVER);
     tx_power = (u8)Model.tx_power;
     rxid = 0xAA;
+    format_fy319 = Model.proto_opts[PROTOOPTS_FORMAT] == FORMAT_FY319;
+    expert_on = Model.proto_opts[PROTOOPTS_EXPERT] == EXPERT_ON;
     current_chan = 0;
     phase = fy319() ? FY319_INIT1 : FY326_INIT1;
     bind_counter = 16;

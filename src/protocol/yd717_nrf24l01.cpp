@@ -43,8 +43,13 @@ u8 tx_power;
 u8 pending_looks;
 u8 throttle, rudder, elevator, aileron, flags, rudder_trim, elevator_trim, aileron_trim;
 
-u8 format() { return (u8)Model.proto_opts[PROTOOPTS_FORMAT]; }
-bool skip_aack() { return Model.proto_opts[PROTOOPTS_SKIPAACK] == AACK_NO; }
+// The options as they were at the start: a change takes effect at the next start, so the
+// frames never mix two formats' layouts or addresses.
+u8 format_opt;
+u8 aack_off;
+
+u8 format() { return format_opt; }
+bool skip_aack() { return aack_off; }
 
 void set_rx_tx_addr(u32 id)
 {
@@ -242,6 +247,8 @@ void initialize(u8 /*bind: the acknowledgement decides*/)
 {
     CLOCK_StopTimer();
     tx_power = (u8)Model.tx_power;
+    format_opt = (u8)Model.proto_opts[PROTOOPTS_FORMAT];
+    aack_off = Model.proto_opts[PROTOOPTS_SKIPAACK] == AACK_NO;
     initialize_rx_tx_addr();
     packet_counter = 0;
     flags = 0;

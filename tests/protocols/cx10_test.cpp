@@ -17,7 +17,7 @@ struct Id {
 
 Id derive(u32 fixed_id, int format)
 {
-    const u32 s = toys::seed(fixed_id, true);
+    const u32 s = toys::seed(fixed_id);
     Id id;
     id.txid = {(u8)(s >> 24), (u8)(((s >> 16) & 0xFF) % 48), (u8)(s >> 8), (u8)s};
     if (format == Q282)

@@ -86,11 +86,17 @@ TEST_F(Fy326, SticksTrimsAndFlags)
     };
     begin();
     at(2300);
+    s16 expert_off = 0;
     for (const auto &c : cases) {
         for (auto &v : Channels)
             v = 0;
         Channels[c.ch] = c.value;
-        Model.proto_opts[1] = c.expert_off;
+        if (c.expert_off != expert_off) {
+            // An option takes effect at the next start.
+            expert_off = c.expert_off;
+            begin(FMT_FY326, expert_off);
+            at(2300);
+        }
         const size_t n = frames().size();
         tp::advance_ms(1500);
         ASSERT_EQ(frames().size(), n + 1);
@@ -98,6 +104,29 @@ TEST_F(Fy326, SticksTrimsAndFlags)
             EXPECT_EQ(frames().back().payload[(size_t)c.where[i]], c.where[i + 1])
                 << "channel " << c.ch + 1 << " = " << c.value << ", byte " << c.where[i];
     }
+}
+
+TEST_F(Fy326, OptionsChangedInFlightWaitForTheNextStart)
+{
+    Model.fixed_id = 0x0BADCAFE;
+    begin(FMT_FY326, 0);
+    at(2300);
+    const std::vector<u8> t = txid();
+    Model.proto_opts[0] = FMT_FY319;
+    Model.proto_opts[1] = 1;
+    Channels[0] = 10000;
+    at(2300 + 3 * 1500);
+    ASSERT_EQ(frames().size(), 4u);
+    for (size_t n = 1; n < 4; n++) {
+        const std::vector<u8> &p = frames()[n].payload;
+        EXPECT_EQ(p[1], 0x04) << "frame " << n;  // still expert
+        EXPECT_EQ(std::vector<u8>(p.begin() + 6, p.begin() + 9), (std::vector<u8>{0xAA, t[1], t[2]})) << "frame " << n;  // still FY326
+    }
+    // The next start takes both: FY319 listens first and sends nothing until it hears one.
+    begin(Model.proto_opts[0], Model.proto_opts[1]);
+    at(500 + 10 * 300);
+    EXPECT_EQ(frames().size(), 4u);
+    EXPECT_EQ(sim::reg(NRF24L01, NRF24L01_03_SETUP_AW), 0x03);
 }
 
 TEST_F(Fy326, Fy319ListensUntilTheReceiverSpeaks)

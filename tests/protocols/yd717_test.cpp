@@ -60,6 +60,36 @@ TEST_F(Yd717, DataFramesOfEveryFormat)
     }
 }
 
+TEST_F(Yd717, OptionsChangedInFlightWaitForTheNextStart)
+{
+    begin(FMT_YD717);
+    until_frames(2);
+    ASSERT_EQ(PROTOCOL_Binding(), 0u);
+    // A new format and "USE A.ACK" = "No" while flying: the frames keep the YD717 layout.
+    Model.proto_opts[0] = FMT_SYMAX4;
+    Model.proto_opts[1] = 1;
+    const size_t n = frames().size();
+    until_frames(n + 3);
+    ASSERT_EQ(frames().size(), n + 3);
+    for (size_t i = n; i < frames().size(); i++) {
+        EXPECT_EQ(frames()[i].payload.size(), 8u) << "frame " << i;
+        EXPECT_EQ(frames()[i].address, own_addr()) << "frame " << i;
+    }
+    EXPECT_EQ(sim::reg(NRF24L01, NRF24L01_01_EN_AA), 0x3F);
+    CLOCK_StopTimer();
+    // The next start takes both: no acknowledgements asked for, none needed to fly.
+    sim::clear_frames(NRF24L01);
+    sim::set_ack(false);
+    begin(Model.proto_opts[0], Model.proto_opts[1]);
+    EXPECT_EQ(sim::reg(NRF24L01, NRF24L01_01_EN_AA), 0x00);
+    until_frames(3);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    for (const sim::Frame &f : frames()) {
+        EXPECT_EQ(f.payload.size(), 9u);
+        EXPECT_EQ(f.address, own_addr());
+    }
+}
+
 TEST_F(Yd717, SticksAndSwitches)
 {
     const struct {
