@@ -325,6 +325,34 @@ TEST_F(Calibration, ExitAfterCalibrationDoneKeepsTheNewOne)
     EXPECT_EQ((s16)Transmitter.calibration[2].zero, -10000) << "the throttle stood low at the centre step";
 }
 
+TEST_F(Calibration, ASaveWhileMeasuringKeepsTheOldCalibration)
+{
+    // Closing the window asks the page first (PAGE_Test), then saves: mid-way that must be
+    // the old calibration, after "Calibration done." the new one.
+    StickCalibration during[CALIBRATION_COUNT], after[CALIBRATION_COUNT];
+    CalibScript s;
+    s.steps = {
+        {300, key(ENTER)},
+        {400, key(0)},
+        {500, sticks({9000, -9000, 0, 0, 0, 0, 0, 0})},
+        {600, [&] {
+             PAGE_Test();
+             memcpy(during, Transmitter.calibration, sizeof(during));
+         }},
+        {700, key(ENTER)},
+        {800, key(0)},
+        {900, [&] {
+             PAGE_Test();
+             memcpy(after, Transmitter.calibration, sizeof(after));
+         }},
+        {910, key(EXIT)},
+        {1000, key(0)},
+    };
+    run(s);
+    EXPECT_EQ(memcmp(during, old, sizeof(old)), 0) << "a half-measured calibration would be saved";
+    EXPECT_EQ((s16)after[0].max, 9000);
+}
+
 TEST_F(Calibration, ExitAtTheCentreStepKeepsTheOldOneToo)
 {
     CalibScript s;

@@ -93,8 +93,7 @@ void widen(int i, s32 reading)
 // "Calibration done." shows the new one; then it saves as the event loop does.
 [[noreturn]] void power_off()
 {
-    if (cp().state < CALI_SUCCESS)
-        memcpy(Transmitter.calibration, cp().calibration, sizeof(Transmitter.calibration));
+    PAGE_CalibTest();
     if (!(BATTERY_Check() & BATTERY_CRITICAL)) {
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
@@ -103,6 +102,13 @@ void widen(int i, s32 reading)
 }
 
 }  // namespace
+
+void PAGE_CalibTest()
+{
+    tx_configure_page &s = cp();
+    if (s.calibrate == CALIB_STICK && s.state < CALI_SUCCESS)
+        memcpy(Transmitter.calibration, s.calibration, sizeof(Transmitter.calibration));
+}
 
 void PAGE_CalibInit(int page)
 {

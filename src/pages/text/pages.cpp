@@ -274,6 +274,8 @@ void PAGE_Test()
     // Runs even behind a dialog: the range test's exit must restore the power before a save.
     if (page_entered && cur_page == PAGEID_RANGE)
         change_page(PAGEID_RANGE, 0);
+    if (cur_page == PAGEID_CALIB)
+        PAGE_CalibTest();
 }
 
 u8 PAGE_SetModal(u8 m)

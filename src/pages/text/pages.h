@@ -188,6 +188,9 @@ void PAGE_LoadSaveInit(int page);
 void PAGE_ReorderInit(int page);
 void PAGE_LanguageInit(int page);
 void PAGE_CalibInit(int page);
+// Before a save that leaves the program (power-off, closing the window): a calibration still
+// being measured gives way to the one there was.
+void PAGE_CalibTest();
 void PAGE_ProtoCfgInit(int page);
 void PAGE_TypeCfgInit(int page);
 void PAGE_TrainCfgInit(int page);
