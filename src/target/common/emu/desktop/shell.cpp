@@ -5,6 +5,7 @@
 #include "config/tx.h"
 #include "inputs.h"
 #include "mixer.h"
+#include "radio_view.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -227,7 +228,9 @@ extern "C" void LCD_Init(void)
             final_fields[ch - 1]->labelsize(10);
         }
     }
+    EMU_AddRadioControls(5, 10);
     main_window->end();
+    EMU_RadioViewInit();
     main_window->show();
     main_window->callback(close_window);
     shell_open = true;
