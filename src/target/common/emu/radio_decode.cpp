@@ -192,13 +192,16 @@ void decode_frskyx(FrameDecoder &, const Record &r, Decoded &d)
         return;
     }
     d.kind = KIND_DATA;
-    if (p[7] != 0)
-        return;  // carries a failsafe value in place of a channel
+    // While failsafe values go out (byte 7 bit 4), one slot of the group carries one: slot
+    // (failsafe channel & 7), which the low bits of byte 7 count in steps of two.
+    const int failsafe_slot = p[7] & 0x10 ? (p[7] & 0x0F) >> 1 : -1;
     for (int k = 0; k < 12; k += 3) {
         const u16 a = (u16)(p[9 + k] | ((p[10 + k] & 0x0F) << 8));
         const u16 b = (u16)((p[10 + k] >> 4) | (p[11 + k] << 4));
         const u16 pair[2] = {a, b};
         for (int j = 0; j < 2; j++) {
+            if ((k / 3) * 2 + j == failsafe_slot)
+                continue;
             const int group = pair[j] & 2048 ? 8 : 0;
             put(d, group + (k / 3) * 2 + j, unscale(pair[j] & 2047, 1024, 751));
         }
