@@ -73,6 +73,10 @@ int mywin::handle(int event)
     EMU_MainContextGuard main_context;  // key and touch state is read by the mixer
     switch (event) {
     case FL_PUSH:
+        // Controls beside the screen (the radio buttons) take their own clicks.
+        if (!Fl::event_inside(0, IMAGE_YPOS, BOX_W, BOX_H))
+            return Fl_Window::handle(event);
+        [[fallthrough]];
     case FL_DRAG:
         EMU_TouchAt(Fl::event_x(), Fl::event_y() - IMAGE_YPOS);
         return 1;
