@@ -71,6 +71,7 @@ void decode_devo(FrameDecoder &ctx, const Record &r, Decoded &d)
     }
     if (!key)
         return;
+    ctx.learn_link_id(PROTOCOL_DEVO, (u32)(plain[13] | (plain[14] << 8) | (plain[15] << 16)));
     const int group = type - 0x0B;
     for (int i = 0; i < 4; i++) {
         s32 v = (s32)le16(plain + 1 + 2 * i) * 10000 / 1600;
@@ -154,7 +155,7 @@ void decode_hubsan(FrameDecoder &, const Record &r, Decoded &d)
 }
 
 // FrSky frames carry their length in byte 0.
-void decode_frsky_d8(FrameDecoder &, const Record &r, Decoded &d)
+void decode_frsky_d8(FrameDecoder &ctx, const Record &r, Decoded &d)
 {
     if (r.len < 18 || r.payload[0] != 0x11)
         return;
@@ -164,6 +165,7 @@ void decode_frsky_d8(FrameDecoder &, const Record &r, Decoded &d)
         return;
     }
     d.kind = KIND_DATA;
+    ctx.learn_link_id(PROTOCOL_FRSKY2WAY, le16(p + 1));
     for (int i = 0; i < 8; i++) {
         const int lo = i < 4 ? 6 + i : 12 + (i - 4);
         const int hi = i < 4 ? 10 + i / 2 : 16 + (i - 4) / 2;
@@ -182,7 +184,7 @@ void decode_frsky_1way(FrameDecoder &, const Record &r, Decoded &d)
         put(d, base + i, unscale(le16(r.payload + 6 + 2 * i), 2248, 1536));
 }
 
-void decode_frskyx(FrameDecoder &, const Record &r, Decoded &d)
+void decode_frskyx(FrameDecoder &ctx, const Record &r, Decoded &d)
 {
     if (r.len < 30 || r.payload[0] != 0x1D)
         return;
@@ -192,6 +194,7 @@ void decode_frskyx(FrameDecoder &, const Record &r, Decoded &d)
         return;
     }
     d.kind = KIND_DATA;
+    ctx.learn_link_id(PROTOCOL_FRSKYX, le16(p + 1));
     // While failsafe values go out (byte 7 bit 4), one slot of the group carries one: slot
     // (failsafe channel & 7), which the low bits of byte 7 count in steps of two.
     const int failsafe_slot = p[7] & 0x10 ? (p[7] & 0x0F) >> 1 : -1;

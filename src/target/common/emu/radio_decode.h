@@ -25,6 +25,18 @@ public:
     // manufacturing id, when known): used for packets it unscrambles into a valid data packet.
     void set_devo_key_hint(const u8 key[4]);
 
+    // The link id the protocol's data frames carry (DEVO: 24 bits, FrSky: 16 bits), learned
+    // from the air so that telemetry made up for the receiver matches it.
+    bool link_id_known(int protocol) const { return link_protocol_ == protocol; }
+    u32 link_id() const { return link_id_; }
+    void learn_link_id(int protocol, u32 id)
+    {
+        link_protocol_ = protocol;
+        link_id_ = id;
+    }
+
+    int link_protocol_ = -1;
+    u32 link_id_ = 0;
     bool devo_hint_ = false;
     u8 devo_hint_key_[4] = {};
 

@@ -1,0 +1,111 @@
+// Injected telemetry goes the whole way: built into a receiver's frame, handed to the
+// simulated chip, read by the protocol's own receive path into the store, shown by the
+// monitor's text and raising the model's alarm.
+#include <string>
+
+#include "radio_inject.h"
+#include "radioview_fixture.h"
+
+namespace {
+
+struct Case {
+    const char *name;
+    Protocols protocol;
+    const char *value;    // log name
+    s32 injected;         // store units
+    s32 alarm_below;      // the alarm's threshold
+    const char *shown;    // the monitor's text
+};
+
+const Case cases[] = {
+    {"FrSkyCell", PROTOCOL_FRSKY2WAY, "CELL1", 330, 340, "3.30V"},
+    {"FrSkyRpm", PROTOCOL_FRSKY2WAY, "RPM", 1500, 2000, "1500R"},
+    {"FrSkyTemp", PROTOCOL_FRSKY2WAY, "TEMP2", -12, 0, "-12C"},
+    {"DevoVoltage", PROTOCOL_DEVO, "VOLT2", 52, 60, "5.2V"},
+    {"DevoTemperature", PROTOCOL_DEVO, "TEMP3", 45, 50, "25C"},  // sent as 20 + degrees
+};
+
+class Injection : public RadioViewTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Injection, ValueReachesTheStoreTheMonitorAndTheAlarm)
+{
+    const Case &c = GetParam();
+    start(c.protocol, 8, c.protocol == PROTOCOL_DEVO ? 0 : 4321);
+    ASSERT_EQ(PROTOCOL_GetTelemetryState(), PROTO_TELEM_ON);
+    const radioview::InjectFamily family = radioview::inject_family(c.protocol);
+    const radioview::InjectValue *v = radioview::find_inject_value(family, c.value);
+    ASSERT_NE(v, nullptr);
+    TELEMETRY_SetType(PROTOCOL_GetTelemetryType());
+    const int chip = c.protocol == PROTOCOL_DEVO ? CYRF6936 : CC2500;
+
+    // The link id comes from the frames on the air.
+    capture(3, radioview::KIND_DATA, 200000);
+    ASSERT_TRUE(decoder.link_id_known(c.protocol));
+
+    Model.telem_alarm[0] = (u8)v->telem_id;
+    Model.telem_alarm_val[0] = c.alarm_below;
+    Model.telem_flags = 1;  // alarm at or below the value
+    radioview::TelemetryBuilder builder(family);
+    builder.set(*v, c.injected);
+    u8 key[4] = {};
+    for (int i = 0; i < 4; i++)
+        key[i] = sim::mfg_id()[(size_t)i];
+    u8 frame[64];
+    bool alarm = false;
+    for (int round = 0; round < 200 && !alarm; round++) {
+        const size_t n = builder.build(*v, decoder.link_id(), key, frame, sizeof(frame));
+        ASSERT_GT(n, 0u);
+        if (sim::rx_pending(chip) == 0) {
+            ASSERT_TRUE(radioview::inject_frame(chip, frame, n));
+        }
+        radioview::deliver_injected();
+        for (int t = 0; t < 10; t++) {
+            tp::advance_ms(100);
+            TELEMETRY_Alarm();
+        }
+        alarm = TELEMETRY_HasAlarm(v->telem_id) != 0;
+    }
+    EXPECT_EQ(TELEMETRY_GetValue(v->telem_id), c.injected);
+    char text[32];
+    EXPECT_EQ(std::string(TELEMETRY_GetValueStr(text, v->telem_id)), c.shown);
+    EXPECT_TRUE(alarm) << c.value << " did not raise its alarm";
+
+    // Above the threshold the alarm clears again.
+    builder.set(*v, c.alarm_below + 5);
+    for (int round = 0; round < 200 && alarm; round++) {
+        const size_t n = builder.build(*v, decoder.link_id(), key, frame, sizeof(frame));
+        if (sim::rx_pending(chip) == 0)
+            radioview::inject_frame(chip, frame, n);
+        radioview::deliver_injected();
+        for (int t = 0; t < 10; t++) {
+            tp::advance_ms(100);
+            TELEMETRY_Alarm();
+        }
+        alarm = TELEMETRY_HasAlarm(v->telem_id) != 0;
+    }
+    EXPECT_FALSE(alarm);
+    EXPECT_EQ(TELEMETRY_GetValue(v->telem_id), c.alarm_below + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Injection, ::testing::ValuesIn(cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RadioViewTest, InjectionQueueIsBoundedAndCountsWhatItCannotTake)
+{
+    const u8 frame[16] = {};
+    size_t taken = 0;
+    for (int i = 0; i < 100; i++)
+        taken += radioview::inject_frame(CYRF6936, frame, sizeof(frame)) ? 1 : 0;
+    EXPECT_EQ(taken, 32u);
+    const u32 before = radioview::injected_dropped();
+    EXPECT_GE(before, 68u);
+    // A chip that does not listen keeps only a few; the rest are counted, not queued.
+    radioview::deliver_injected();
+    EXPECT_LE(sim::rx_pending(CYRF6936), 4u);
+    EXPECT_EQ(radioview::injected_dropped(), before + (32 - (u32)sim::rx_pending(CYRF6936)));
+    u8 big[radioview::MAX_PAYLOAD + 1] = {};
+    EXPECT_FALSE(radioview::inject_frame(CC2500, big, sizeof(big)));
+    EXPECT_FALSE(radioview::inject_frame(7, frame, sizeof(frame)));
+}
+
+}  // namespace
