@@ -109,3 +109,46 @@ TEST_F(RadioViewTest, InjectionQueueIsBoundedAndCountsWhatItCannotTake)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplayLog, LinesOfTheLog)
+{
+    struct Case {
+        const char *line;
+        radioview::ReplayLine kind;
+        u32 time_ms;
+        const char *name;
+        s32 value;
+    };
+    const Case cases[] = {
+        {"0,CELL1,410", radioview::REPLAY_ENTRY, 0, "CELL1", 410},
+        {"12.5,TEMP1,-7\r\n", radioview::REPLAY_ENTRY, 12500, "TEMP1", -7},
+        {"  3.075,RPM,+1500\n", radioview::REPLAY_ENTRY, 3075, "RPM", 1500},
+        {"1.23456,VOLT1,5", radioview::REPLAY_ENTRY, 1234, "VOLT1", 5},
+        {"time,name,value", radioview::REPLAY_SKIP, 0, "", 0},
+        {"# a comment", radioview::REPLAY_SKIP, 0, "", 0},
+        {"", radioview::REPLAY_SKIP, 0, "", 0},
+        {"\r\n", radioview::REPLAY_SKIP, 0, "", 0},
+        {"1,CELL1", radioview::REPLAY_BAD, 0, "", 0},
+        {"1,,5", radioview::REPLAY_BAD, 0, "", 0},
+        {"x,CELL1,5", radioview::REPLAY_BAD, 0, "", 0},
+        {"1,CELL1,4.1", radioview::REPLAY_BAD, 0, "", 0},
+        {"1,CELL1,99999999999", radioview::REPLAY_BAD, 0, "", 0},
+        {"99999999,CELL1,1", radioview::REPLAY_BAD, 0, "", 0},
+        {"1,AVERYLONGVALUENAME,1", radioview::REPLAY_BAD, 0, "", 0},
+        {"1,CELL1,5,6", radioview::REPLAY_BAD, 0, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        radioview::ReplayEntry e;
+        ASSERT_EQ(radioview::parse_replay_line(c.line, e), c.kind);
+        if (c.kind != radioview::REPLAY_ENTRY)
+            continue;
+        EXPECT_EQ(e.time_ms, c.time_ms);
+        EXPECT_STREQ(e.name, c.name);
+        EXPECT_EQ(e.value, c.value);
+    }
+}
+
+}  // namespace

@@ -270,6 +270,64 @@ void deliver_injected()
     }
 }
 
+ReplayLine parse_replay_line(const char *line, ReplayEntry &out)
+{
+    while (*line == ' ' || *line == '\t')
+        line++;
+    if (*line == 0 || *line == '\n' || *line == '\r' || *line == '#')
+        return REPLAY_SKIP;
+    if (strncasecmp(line, "time,", 5) == 0)
+        return REPLAY_SKIP;
+    // time: digits with an optional fraction of up to three places
+    u64 ms = 0;
+    const char *p = line;
+    if (*p < '0' || *p > '9')
+        return REPLAY_BAD;
+    while (*p >= '0' && *p <= '9') {
+        ms = ms * 10 + (u64)(*p++ - '0');
+        if (ms > 4000000)
+            return REPLAY_BAD;  // over 46 days
+    }
+    ms *= 1000;
+    if (*p == '.') {
+        p++;
+        u64 scale = 100;
+        while (*p >= '0' && *p <= '9') {
+            ms += (u64)(*p++ - '0') * scale;
+            scale /= 10;
+        }
+    }
+    if (*p++ != ',')
+        return REPLAY_BAD;
+    size_t n = 0;
+    while (*p && *p != ',') {
+        if (n + 1 >= sizeof(out.name))
+            return REPLAY_BAD;
+        out.name[n++] = *p++;
+    }
+    out.name[n] = 0;
+    if (n == 0 || *p++ != ',')
+        return REPLAY_BAD;
+    bool neg = false;
+    if (*p == '-' || *p == '+')
+        neg = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return REPLAY_BAD;
+    s64 v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (*p++ - '0');
+        if (v > 0x7FFFFFFF)
+            return REPLAY_BAD;
+    }
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+        p++;
+    if (*p)
+        return REPLAY_BAD;
+    out.time_ms = (u32)ms;
+    out.value = (s32)(neg ? -v : v);
+    return REPLAY_ENTRY;
+}
+
 u32 injected_dropped() { return inbox.dropped() + chip_dropped.load(std::memory_order_relaxed); }
 
 }  // namespace radioview

@@ -59,4 +59,15 @@ bool inject_frame(int chip, const u8 *bytes, size_t len);
 void deliver_injected();
 u32 injected_dropped();
 
+// One line of a replay log, "time,name,value": the time in seconds from the start of the
+// replay (decimals allowed), a value's log name, the value in the store's unit (an integer).
+// Blank lines, lines starting with '#' and the header "time,name,value" are not entries.
+struct ReplayEntry {
+    u32 time_ms = 0;
+    char name[16] = {};
+    s32 value = 0;
+};
+enum ReplayLine { REPLAY_ENTRY, REPLAY_SKIP, REPLAY_BAD };
+ReplayLine parse_replay_line(const char *line, ReplayEntry &out);
+
 }  // namespace radioview

@@ -41,6 +41,11 @@ public:
 
     void show()
     {
+        if (!win_.shown()) {
+            int x, y;
+            EMU_RadioWindowPlace(0, win_.w(), win_.h(), &x, &y);
+            win_.position(x, y);
+        }
         win_.show();
         update_status();
     }
@@ -129,12 +134,31 @@ void sim_switch_cb(Fl_Widget *w, void *)
 
 }  // namespace
 
+namespace {
+Fl_Group *main_group;
+}
+
+void EMU_RadioWindowPlace(int slot, int w, int h, int *x, int *y)
+{
+    Fl_Window *main = main_group ? main_group->as_window() : nullptr;
+    const int mx = main ? main->x() : 0, my = main ? main->y() : 0;
+    const int mw = main ? main->w() : 736, mh = main ? main->h() : 328;
+    *x = slot == 0 ? mx + mw + 8 : mx;
+    *y = slot == 0 ? my : my + mh + 32;
+    (void)w;
+    (void)h;
+}
+
 void EMU_AddRadioControls(int x, int y)
 {
+    main_group = Fl_Group::current();
     auto *frames = new Fl_Button(x, y, 70, 24, "Frames...");
     frames->labelsize(12);
     frames->callback([](Fl_Widget *, void *) { EMU_OpenFrameInspector(); });
-    auto *sim = new Fl_Light_Button(x + 75, y, 130, 24, "Simulated chips");
+    auto *telemetry = new Fl_Button(x + 75, y, 85, 24, "Telemetry...");
+    telemetry->labelsize(12);
+    telemetry->callback([](Fl_Widget *, void *) { EMU_OpenTelemetryInjector(); });
+    auto *sim = new Fl_Light_Button(x + 165, y, 130, 24, "Simulated chips");
     sim->labelsize(12);
     sim->value(EMU_RadioOptions().sim_radio ? 1 : 0);
     sim->callback(sim_switch_cb);

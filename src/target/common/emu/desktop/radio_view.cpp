@@ -18,6 +18,7 @@
 #include "protocol/interface.h"
 
 void EMU_SetSimAnswers(bool on);  // the bus
+void EMU_NoteMainThread();
 
 namespace {
 
@@ -103,6 +104,7 @@ void EMU_SetSimRadio(bool on)
 }
 
 void EMU_SetFrameSink(EmuFrameSink sink) { frame_sink = sink; }
+const radioview::FrameDecoder &EMU_FrameDecoder() { return decoder; }
 
 void EMU_StartFrameCapture()
 {
@@ -146,6 +148,7 @@ void EMU_FramesDrain()
 void EMU_RadioViewInit()
 {
     const EmuRadioOptions &o = EMU_RadioOptions();
+    EMU_NoteMainThread();
     sim::set_keep_records(false);  // only the capture hook is wanted; the logs would grow
     sim::reset();
     if (o.sim_radio) {

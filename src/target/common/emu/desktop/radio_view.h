@@ -25,6 +25,7 @@ void EMU_RadioViewInit();
 namespace radioview {
 struct Record;
 struct Decoded;
+class FrameDecoder;
 }
 using EmuFrameSink = void (*)(const radioview::Record &r, const radioview::Decoded &d, unsigned dropped);
 void EMU_SetFrameSink(EmuFrameSink sink);
@@ -32,7 +33,15 @@ void EMU_FramesDrain();
 // Turns the capture on (it stays on): called by --frames and by the inspector.
 void EMU_StartFrameCapture();
 
+// The frame decoder of the consumer: what it learned from the air (link ids).
+const radioview::FrameDecoder &EMU_FrameDecoder();
+// The telemetry injection window, opened from the main window.
+void EMU_OpenTelemetryInjector();
+
 // The frame inspector window, opened from the main window.
 void EMU_OpenFrameInspector();
-// The radio controls of the main window: the inspector button and the simulator switch.
+// The radio controls of the main window (the group being built): the two window buttons and
+// the simulator switch.
 void EMU_AddRadioControls(int x, int y);
+// Where a radio window opens: beside the main window (slot 0) or below it (slot 1).
+void EMU_RadioWindowPlace(int slot, int w, int h, int *x, int *y);

@@ -3,10 +3,12 @@
 // the frame log shows what would be sent; with --sim-radio (or the window's switch) they
 // also answer, and the radio runs on them.
 #include <atomic>
+#include <pthread.h>
 
 #include "chip_sim_internal.h"
 #include "emu.h"
 #include "radio_capture.h"
+#include "radio_inject.h"
 #include "radio_view.h"
 
 #include "config/tx.h"
@@ -18,6 +20,8 @@ namespace {
 
 std::atomic<bool> sim_answers{false};
 int selected = -1;
+pthread_t main_thread;
+bool main_thread_known;
 
 bool watching() { return sim_answers.load(std::memory_order_relaxed) || radioview::capturing(); }
 
@@ -35,6 +39,11 @@ int module_of(struct mcu_pin pin)
 
 bool EMU_SimRadio() { return sim_answers.load(); }
 void EMU_SetSimAnswers(bool on) { sim_answers.store(on); }
+void EMU_NoteMainThread()
+{
+    main_thread = pthread_self();
+    main_thread_known = true;
+}
 
 extern "C" void PROTOSPI_pin_clear(struct mcu_pin pin)
 {
@@ -43,6 +52,9 @@ extern "C" void PROTOSPI_pin_clear(struct mcu_pin pin)
         return;
     if (selected >= 0 && selected != m)
         sim::detail::chip(selected).bus_end();
+    // Injected telemetry reaches the chips in the clock context only, its queue's one reader.
+    if (sim_answers.load(std::memory_order_relaxed) && main_thread_known && !pthread_equal(pthread_self(), main_thread))
+        radioview::deliver_injected();
     if (selected != m && watching())
         sim::detail::chip(m).bus_begin();
     selected = watching() ? m : -1;
