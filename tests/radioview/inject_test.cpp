@@ -20,9 +20,17 @@ struct Case {
 const Case cases[] = {
     {"FrSkyCell", PROTOCOL_FRSKY2WAY, "CELL1", 330, 340, "3.30V"},
     {"FrSkyRpm", PROTOCOL_FRSKY2WAY, "RPM", 1500, 2000, "1500R"},
-    {"FrSkyTemp", PROTOCOL_FRSKY2WAY, "TEMP2", -12, 0, "-12C"},
+    // (TEMP1, TEMP2, FUEL, VOLT1 and RSSI also come from the module's recorded sequence)
+    {"FrSkyVolt3", PROTOCOL_FRSKY2WAY, "VOLT3", 1110, 1200, "11.1V"},
     {"DevoVoltage", PROTOCOL_DEVO, "VOLT2", 52, 60, "5.2V"},
     {"DevoTemperature", PROTOCOL_DEVO, "TEMP3", 45, 50, "25C"},  // sent as 20 + degrees
+    {"SportCell", PROTOCOL_FRSKYX, "CELL4", 327, 340, "3.27V"},
+    {"SportRpm", PROTOCOL_FRSKYX, "RPM", 12345, 20000, "12345R"},
+    {"SportTemp", PROTOCOL_FRSKYX, "TEMP1", -5, 0, "-5C"},
+    {"SportGpsAltitude", PROTOCOL_FRSKYX, "GPS_ALT", 123450, 200000, " 123.450m"},
+    {"DsmFlightLogVolts", PROTOCOL_DSMX, "VOLT1", 480, 500, "4.80V"},
+    {"DsmTemperature", PROTOCOL_DSM2, "TEMP1", -12, 0, "-12C"},
+    {"DsmRpm", PROTOCOL_DSMX, "RPM1", 6000, 7000, "6000"},
 };
 
 class Injection : public RadioViewTest, public ::testing::WithParamInterface<Case> {};
@@ -30,17 +38,22 @@ class Injection : public RadioViewTest, public ::testing::WithParamInterface<Cas
 TEST_P(Injection, ValueReachesTheStoreTheMonitorAndTheAlarm)
 {
     const Case &c = GetParam();
+    // DSM listens only with its telemetry option on.
+    if (c.protocol == PROTOCOL_DSM2 || c.protocol == PROTOCOL_DSMX)
+        Model.proto_opts[0] = 1;
     start(c.protocol, 8, c.protocol == PROTOCOL_DEVO ? 0 : 4321);
     ASSERT_EQ(PROTOCOL_GetTelemetryState(), PROTO_TELEM_ON);
     const radioview::InjectFamily family = radioview::inject_family(c.protocol);
     const radioview::InjectValue *v = radioview::find_inject_value(family, c.value);
     ASSERT_NE(v, nullptr);
     TELEMETRY_SetType(PROTOCOL_GetTelemetryType());
-    const int chip = c.protocol == PROTOCOL_DEVO ? CYRF6936 : CC2500;
+    const int chip = radioview::inject_chip(family);
 
-    // The link id comes from the frames on the air.
-    capture(3, radioview::KIND_DATA, 200000);
-    ASSERT_TRUE(decoder.link_id_known(c.protocol));
+    // The link id comes from the frames on the air (DSM checks none).
+    capture(3, radioview::KIND_DATA, 400000);
+    if (family != radioview::INJECT_DSM) {
+        ASSERT_TRUE(decoder.link_id_known(c.protocol));
+    }
 
     Model.telem_alarm[0] = (u8)v->telem_id;
     Model.telem_alarm_val[0] = c.alarm_below;
@@ -53,10 +66,12 @@ TEST_P(Injection, ValueReachesTheStoreTheMonitorAndTheAlarm)
     u8 frame[64];
     bool alarm = false;
     for (int round = 0; round < 200 && !alarm; round++) {
-        const size_t n = builder.build(*v, decoder.link_id(), key, frame, sizeof(frame));
-        ASSERT_GT(n, 0u);
         if (sim::rx_pending(chip) == 0) {
-            ASSERT_TRUE(radioview::inject_frame(chip, frame, n));
+            for (int part = 0; part < builder.parts(*v); part++) {
+                const size_t n = builder.build_part(*v, part, decoder.link_id(), key, frame, sizeof(frame));
+                ASSERT_GT(n, 0u);
+                ASSERT_TRUE(radioview::inject_frame(chip, frame, n));
+            }
         }
         radioview::deliver_injected();
         for (int t = 0; t < 10; t++) {
@@ -70,21 +85,26 @@ TEST_P(Injection, ValueReachesTheStoreTheMonitorAndTheAlarm)
     EXPECT_EQ(std::string(TELEMETRY_GetValueStr(text, v->telem_id)), c.shown);
     EXPECT_TRUE(alarm) << c.value << " did not raise its alarm";
 
-    // Above the threshold the alarm clears again.
-    builder.set(*v, c.alarm_below + 5);
-    for (int round = 0; round < 200 && alarm; round++) {
-        const size_t n = builder.build(*v, decoder.link_id(), key, frame, sizeof(frame));
+    // Above the threshold, fresh values clear the alarm (not staleness: the value keeps coming).
+    builder.set(*v, c.alarm_below + 10);
+    int fresh_rounds = 0;
+    for (int round = 0; round < 400 && fresh_rounds < 3; round++) {
         if (sim::rx_pending(chip) == 0)
-            radioview::inject_frame(chip, frame, n);
+            for (int part = 0; part < builder.parts(*v); part++) {
+                const size_t n = builder.build_part(*v, part, decoder.link_id(), key, frame, sizeof(frame));
+                radioview::inject_frame(chip, frame, n);
+            }
         radioview::deliver_injected();
         for (int t = 0; t < 10; t++) {
             tp::advance_ms(100);
             TELEMETRY_Alarm();
         }
-        alarm = TELEMETRY_HasAlarm(v->telem_id) != 0;
+        if (TELEMETRY_GetValue(v->telem_id) == c.alarm_below + 10 && TELEMETRY_IsUpdated(v->telem_id))
+            fresh_rounds++;
     }
-    EXPECT_FALSE(alarm);
-    EXPECT_EQ(TELEMETRY_GetValue(v->telem_id), c.alarm_below + 5);
+    EXPECT_EQ(TELEMETRY_GetValue(v->telem_id), c.alarm_below + 10);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(v->telem_id));
+    EXPECT_EQ(TELEMETRY_HasAlarm(v->telem_id), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, Injection, ::testing::ValuesIn(cases),

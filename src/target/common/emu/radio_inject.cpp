@@ -29,12 +29,22 @@ enum Code : u8 {
     DV_VOLT,  // + index
     DV_RPM,
     DV_TEMP,
+    SP_A1,
+    SP_RSSI,
+    SP_CELL,  // + cell number
+    SP_ID,    // S.Port data id in `sport_id`, value sent as is (scaled by `div`)
+    DSM_FLOG,  // + word of the flight log packet (1..7)
+    DSM_RPM,
+    DSM_VOLT2,
+    DSM_TEMP,
 };
 
 struct Entry {
     InjectValue v;
     Code code;
     u8 index;
+    u16 sport_id = 0;
+    s32 div = 1;  // store value / div = value sent
 };
 
 // Units: the store's. FrSky VOLT1 arrives as A1 x 52 / 10, cells and VOLT3 in hundredths
@@ -64,16 +74,45 @@ const Entry entries[] = {
     {{"TEMP2", INJECT_DEVO, TELEM_DEVO_TEMP2, 0, 254, 45, "C + 20"}, DV_TEMP, 1},
     {{"TEMP3", INJECT_DEVO, TELEM_DEVO_TEMP3, 0, 254, 45, "C + 20"}, DV_TEMP, 2},
     {{"TEMP4", INJECT_DEVO, TELEM_DEVO_TEMP4, 0, 254, 45, "C + 20"}, DV_TEMP, 3},
+    {{"VOLT1", INJECT_FRSKY_SPORT, TELEM_FRSKY_VOLT1, 0, 1270, 500, "1/100 V"}, SP_A1, 0},
+    {{"RSSI", INJECT_FRSKY_SPORT, TELEM_FRSKY_RSSI, 0, 127, 80, ""}, SP_RSSI, 0},
+    {{"CELL1", INJECT_FRSKY_SPORT, TELEM_FRSKY_CELL1, 0, 819, 410, "1/100 V"}, SP_CELL, 0},
+    {{"CELL2", INJECT_FRSKY_SPORT, TELEM_FRSKY_CELL2, 0, 819, 410, "1/100 V"}, SP_CELL, 1},
+    {{"CELL3", INJECT_FRSKY_SPORT, TELEM_FRSKY_CELL3, 0, 819, 410, "1/100 V"}, SP_CELL, 2},
+    {{"CELL4", INJECT_FRSKY_SPORT, TELEM_FRSKY_CELL4, 0, 819, 0, "1/100 V"}, SP_CELL, 3},
+    {{"CELL5", INJECT_FRSKY_SPORT, TELEM_FRSKY_CELL5, 0, 819, 0, "1/100 V"}, SP_CELL, 4},
+    {{"CELL6", INJECT_FRSKY_SPORT, TELEM_FRSKY_CELL6, 0, 819, 0, "1/100 V"}, SP_CELL, 5},
+    {{"RPM", INJECT_FRSKY_SPORT, TELEM_FRSKY_RPM, 0, 100000, 0, "rpm"}, SP_ID, 0, 0x0500},
+    {{"TEMP1", INJECT_FRSKY_SPORT, TELEM_FRSKY_TEMP1, -40, 250, 25, "C"}, SP_ID, 0, 0x0400},
+    {{"TEMP2", INJECT_FRSKY_SPORT, TELEM_FRSKY_TEMP2, -40, 250, 25, "C"}, SP_ID, 0, 0x0410},
+    {{"FUEL", INJECT_FRSKY_SPORT, TELEM_FRSKY_FUEL, 0, 100, 100, "%"}, SP_ID, 0, 0x0600},
+    {{"CURRENT", INJECT_FRSKY_SPORT, TELEM_FRSKY_CURRENT, 0, 100000, 0, "1/10 A"}, SP_ID, 0, 0x0200},
+    {{"VOLTA", INJECT_FRSKY_SPORT, TELEM_FRSKY_VOLTA, 0, 100000, 0, "1/100 V"}, SP_ID, 0, 0x0210},
+    {{"VARIO", INJECT_FRSKY_SPORT, TELEM_FRSKY_VARIO, -10000, 10000, 0, "cm/s"}, SP_ID, 0, 0x0110},
+    {{"GPS_ALT", INJECT_FRSKY_SPORT, TELEM_GPS_ALT, -100000, 9999000, 0, "mm"}, SP_ID, 0, 0x0820, 10},
+    {{"FADESA", INJECT_DSM, TELEM_DSM_FLOG_FADESA, 0, 65534, 0, ""}, DSM_FLOG, 1},
+    {{"FADESB", INJECT_DSM, TELEM_DSM_FLOG_FADESB, 0, 65534, 0, ""}, DSM_FLOG, 2},
+    {{"FADESL", INJECT_DSM, TELEM_DSM_FLOG_FADESL, 0, 65534, 0, ""}, DSM_FLOG, 3},
+    {{"FADESR", INJECT_DSM, TELEM_DSM_FLOG_FADESR, 0, 65534, 0, ""}, DSM_FLOG, 4},
+    {{"FRAMELOSS", INJECT_DSM, TELEM_DSM_FLOG_FRAMELOSS, 0, 65534, 0, ""}, DSM_FLOG, 5},
+    {{"HOLDS", INJECT_DSM, TELEM_DSM_FLOG_HOLDS, 0, 65534, 0, ""}, DSM_FLOG, 6},
+    {{"VOLT1", INJECT_DSM, TELEM_DSM_FLOG_VOLT1, 0, 65534, 500, "1/100 V"}, DSM_FLOG, 7},
+    {{"RPM1", INJECT_DSM, TELEM_DSM_FLOG_RPM1, 0, 300000, 0, "rpm"}, DSM_RPM, 0},
+    {{"VOLT2", INJECT_DSM, TELEM_DSM_FLOG_VOLT2, 0, 65534, 1110, "1/100 V"}, DSM_VOLT2, 0},
+    {{"TEMP1", INJECT_DSM, TELEM_DSM_FLOG_TEMP1, -17, 3000, 25, "C"}, DSM_TEMP, 0},
 };
 constexpr size_t NUM_ENTRIES = sizeof(entries) / sizeof(entries[0]);
 
-const InjectValue *family_values[3][NUM_ENTRIES];
-size_t family_count[3];
+constexpr int NUM_FAMILIES = INJECT_DSM + 1;
+const InjectValue *family_values[NUM_FAMILIES][NUM_ENTRIES];
+size_t family_count[NUM_FAMILIES];
+bool indexed;
 
 void index_families()
 {
-    if (family_count[INJECT_FRSKY_HUB] || family_count[INJECT_DEVO])
+    if (indexed)
         return;
+    indexed = true;
     for (const Entry &e : entries)
         family_values[e.v.family][family_count[e.v.family]++] = &e.v;
 }
@@ -105,6 +144,39 @@ size_t hub_record(u8 id, u16 value, u8 *out)
     return n;
 }
 
+// The FrSky X CRC: the reflected CCITT table (0x8408) applied most significant byte first.
+u16 frskyx_crc(const u8 *data, size_t len)
+{
+    static u16 table[256];
+    if (table[1] == 0)
+        for (u32 i = 0; i < 256; i++) {
+            u32 c = i;
+            for (int b = 0; b < 8; b++)
+                c = c & 1 ? (c >> 1) ^ 0x8408 : c >> 1;
+            table[i] = (u16)c;
+        }
+    u16 crc = 0;
+    for (size_t i = 0; i < len; i++)
+        crc = (u16)((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
+    return crc;
+}
+
+// An S.Port record after its 0x7E mark, 0x7E and 0x7D escaped.
+size_t sport_record(u16 id, u32 value, u8 *out)
+{
+    const u8 rec[8] = {0x1B, 0x10, (u8)id, (u8)(id >> 8), (u8)value, (u8)(value >> 8), (u8)(value >> 16), (u8)(value >> 24)};
+    size_t n = 0;
+    out[n++] = 0x7E;
+    for (u8 b : rec) {
+        if (b == 0x7E || b == 0x7D) {
+            out[n++] = 0x7D;
+            b ^= 0x20;
+        }
+        out[n++] = b;
+    }
+    return n;
+}
+
 struct RxFrame {
     s8 chip = -1;
     u8 len = 0;
@@ -123,6 +195,11 @@ InjectFamily inject_family(int protocol)
         return INJECT_FRSKY_HUB;
     case PROTOCOL_DEVO:
         return INJECT_DEVO;
+    case PROTOCOL_FRSKYX:
+        return INJECT_FRSKY_SPORT;
+    case PROTOCOL_DSM2:
+    case PROTOCOL_DSMX:
+        return INJECT_DSM;
     default:
         return INJECT_NONE;
     }
@@ -131,7 +208,7 @@ InjectFamily inject_family(int protocol)
 size_t inject_value_count(InjectFamily family)
 {
     index_families();
-    return family <= INJECT_DEVO ? family_count[family] : 0;
+    return family < NUM_FAMILIES ? family_count[family] : 0;
 }
 
 const InjectValue &inject_value(InjectFamily family, size_t i)
@@ -158,7 +235,19 @@ TelemetryBuilder::TelemetryBuilder(InjectFamily family) : family_(family)
 void TelemetryBuilder::set(const InjectValue &v, s32 value) { values_[slot_of(v)] = std::clamp(value, v.min, v.max); }
 s32 TelemetryBuilder::get(const InjectValue &v) const { return values_[slot_of(v)]; }
 
+int TelemetryBuilder::parts(const InjectValue &v) const
+{
+    const Entry &e = entry_of(v);
+    return e.code == SP_CELL || e.code == SP_ID ? 2 : 1;
+}
+
 size_t TelemetryBuilder::build(const InjectValue &v, u32 link_id, const u8 devo_key[4], u8 *out, size_t size)
+{
+    return build_part(v, 0, link_id, devo_key, out, size);
+}
+
+size_t TelemetryBuilder::build_part(const InjectValue &v, int part, u32 link_id, const u8 devo_key[4], u8 *out,
+                                    size_t size)
 {
     const Entry &e = entry_of(v);
     if (e.v.family != family_)
@@ -167,6 +256,67 @@ size_t TelemetryBuilder::build(const InjectValue &v, u32 link_id, const u8 devo_
         const Entry *x = entry_by(family_, c, index);
         return x ? values_[x - entries] : 0;
     };
+    if (family_ == INJECT_DSM) {
+        // type, a byte the receiver's sensor sets, then seven words high byte first
+        if (size < 16)
+            return 0;
+        u16 w[8] = {};
+        u8 type = 0x7F;
+        if (e.code == DSM_FLOG) {
+            for (u8 i = 1; i <= 7; i++)
+                w[i] = (u16)value_of(DSM_FLOG, i);
+        } else {
+            type = 0x7E;
+            const s32 rpm = value_of(DSM_RPM, 0);
+            w[1] = rpm > 0 ? (u16)std::min<s32>(60000000 / rpm, 0xFFFE) : 0xFFFF;
+            w[2] = (u16)value_of(DSM_VOLT2, 0);
+            // Fahrenheit, chosen so that the receive path's (F x 5 - 160) / 9 gives the value back
+            const s32 t = value_of(DSM_TEMP, 0), x = t * 9 + 160;
+            w[3] = (u16)(t >= 0 ? (x + 4) / 5 : x / 5);
+            for (u8 i = 4; i <= 7; i++)
+                w[i] = 0xFFFF;
+        }
+        out[0] = type;
+        out[1] = 0;
+        for (int i = 1; i <= 7; i++) {
+            out[2 * i] = (u8)(w[i] >> 8);
+            out[2 * i + 1] = (u8)w[i];
+        }
+        return 16;
+    }
+    if (family_ == INJECT_FRSKY_SPORT) {
+        // 0x0E, id, a spare byte, RSSI (bit 7) or A1, sequence, byte count, six stream bytes,
+        // CRC of bytes 3-12 high byte first, then the chip's RSSI and LQI bytes.
+        if (size < 17)
+            return 0;
+        u8 stream[24];
+        size_t n = 0;
+        if (e.code == SP_CELL) {
+            const u8 first = (u8)(e.index & ~1);
+            const u32 a = (u32)value_of(SP_CELL, first) * 5, b = (u32)value_of(SP_CELL, (u8)(first + 1)) * 5;
+            n = sport_record(0x0300, (b << 20) | ((a & 0xFFF) << 8) | (6u << 4) | first, stream);
+        } else if (e.code == SP_ID) {
+            n = sport_record(e.sport_id, (u32)(get(v) / e.div), stream);
+        }
+        u8 *p = out;
+        std::fill_n(p, 17, 0);
+        p[0] = 0x0E;
+        p[1] = (u8)link_id;
+        p[2] = (u8)(link_id >> 8);
+        // the first part carries RSSI, the second A1
+        p[4] = part == 0 ? (u8)(0x80 | value_of(SP_RSSI, 0)) : (u8)(value_of(SP_A1, 0) / 10);
+        p[5] = part == 0 ? 0x80 : 0x10;  // restart, then the next in sequence
+        const size_t from = part == 0 ? 0 : 6;
+        const size_t count = n > from ? std::min<size_t>(n - from, 6) : 0;
+        p[6] = (u8)count;
+        std::copy_n(stream + from, count, p + 7);
+        const u16 crc = frskyx_crc(p + 3, 10);
+        p[13] = (u8)(crc >> 8);
+        p[14] = (u8)crc;
+        p[15] = 0x20;
+        p[16] = 0xAD;
+        return 17;
+    }
     if (family_ == INJECT_DEVO) {
         if (size < 16)
             return 0;
@@ -245,6 +395,11 @@ size_t TelemetryBuilder::build(const InjectValue &v, u32 link_id, const u8 devo_
     p[18] = 0x20;
     p[19] = 0xAD;  // LQI 0x2D, CRC good
     return 20;
+}
+
+int inject_chip(InjectFamily family)
+{
+    return family == INJECT_DEVO || family == INJECT_DSM ? CYRF6936 : CC2500;
 }
 
 bool inject_frame(int chip, const u8 *bytes, size_t len)

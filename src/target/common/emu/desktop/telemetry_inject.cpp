@@ -182,7 +182,7 @@ private:
     const char *send_next()
     {
         if (family_ == radioview::INJECT_NONE)
-            return "This model's protocol has no telemetry injection (FrSky D8 and DEVO have).";
+            return "This model's protocol has no telemetry injection (FrSky D8 and X, DEVO, DSM have).";
         if (!EMU_SimRadio())
             return "Telemetry needs the simulated chips: switch them on in the main window.";
         const radioview::FrameDecoder &dec = EMU_FrameDecoder();
@@ -202,9 +202,13 @@ private:
         for (size_t i = 0; i < 4 && i < sim::mfg_id().size(); i++)
             key[i] = sim::mfg_id()[i];
         u8 frame[64];
-        const size_t n = builder_->build(radioview::inject_value(family_, k), dec.link_id(), key, frame, sizeof(frame));
-        const int chip = family_ == radioview::INJECT_DEVO ? CYRF6936 : CC2500;
-        if (n && radioview::inject_frame(chip, frame, n))
+        const radioview::InjectValue &v = radioview::inject_value(family_, k);
+        bool sent = true;
+        for (int part = 0; part < builder_->parts(v); part++) {
+            const size_t n = builder_->build_part(v, part, dec.link_id(), key, frame, sizeof(frame));
+            sent = n && radioview::inject_frame(radioview::inject_chip(family_), frame, n) && sent;
+        }
+        if (sent)
             pending_[k] = false;
         snprintf(line_, sizeof(line_), "Sending to link %06X%s   frames not taken: %u", (unsigned)dec.link_id(),
                  replay_.next < replay_.entries.size() ? "   (replaying)" : "", (unsigned)radioview::injected_dropped());
