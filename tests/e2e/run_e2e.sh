@@ -199,7 +199,7 @@ done
 
 # 7. The radio views. --frames on a 10 s run writes valid JSON Lines with data frames whose
 #    channels are decoded, on the echo bus and on the chip simulators; the "Frames..." button
-#    opens the frame inspector beside the transmitter.
+#    opens the frame inspector beside the transmitter, "Telemetry..." the injection window.
 for mode in echo sim; do
     frames="$work/frames-$mode.jsonl"
     prog_args=(--frames "$frames")
@@ -209,6 +209,14 @@ for mode in echo sim; do
     start_program
     if [ "$mode" = sim ]; then
         grep -q "^Radio: chip simulators$" "$work/console.txt" || fail "--sim-radio: no simulator message"
+        xdotool mousemove --window "$win" 117 22 click 1
+        injector=""
+        for _ in $(seq 50); do
+            injector=$(xdotool search --name "^Tarvex: telemetry$" 2>/dev/null | head -n 1)
+            [ -n "$injector" ] && break
+            sleep 0.1
+        done
+        [ -n "$injector" ] || fail "the Telemetry button did not open the injection window"
     else
         xdotool mousemove --window "$win" 40 22 click 1
         inspector=""
