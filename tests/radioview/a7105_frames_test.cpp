@@ -102,3 +102,28 @@ TEST(A7105Frames, BindAndOtherFramesCarryNoChannels)
 }
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: a DSM word's channel field reaches 31, beyond any channel a frame carries.
+TEST(Decoders, ChannelNumbersStayInRangeOnGarbledFrames)
+{
+    for (Protocols p : {PROTOCOL_DSM2, PROTOCOL_DSMX}) {
+        radioview::Record r;
+        r.protocol = (u8)p;
+        r.chip = CYRF6936;
+        r.len = r.full_len = 16;
+        r.payload[0] = 1;  // not a bind packet (bytes 0-3 differ from 4-7)
+        for (int i = 2; i < 16; i++)
+            r.payload[i] = 0x7C;  // channel fields 31 (DSM2) and 15 (DSMX)
+        radioview::FrameDecoder dec;
+        const radioview::Decoded d = dec.decode(r);
+        for (int i = 0; i < d.count; i++) {
+            EXPECT_GE(d.channel[i], 0);
+            EXPECT_LT(d.channel[i], radioview::MAX_DECODED);
+        }
+        EXPECT_EQ(d.count, p == PROTOCOL_DSMX ? 7 : 0);
+    }
+}
+
+}  // namespace

@@ -13,9 +13,10 @@ namespace {
 
 using Decoder = void (*)(FrameDecoder &ctx, const Record &r, Decoded &d);
 
+// A channel number a frame cannot carry (a garbled DSM word names up to 32) is dropped.
 void put(Decoded &d, int channel, s32 value)
 {
-    if (d.count >= MAX_DECODED)
+    if (d.count >= MAX_DECODED || channel < 0 || channel >= MAX_DECODED)
         return;
     d.channel[d.count] = (s8)channel;
     d.value[d.count] = value;
