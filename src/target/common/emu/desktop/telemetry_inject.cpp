@@ -21,6 +21,7 @@
 #include "chip_sim.h"
 #include "config/model.h"
 #include "config/tx.h"
+#include "protocol/interface.h"
 #include "radio_inject.h"
 
 namespace {
@@ -185,6 +186,8 @@ private:
             return "This model's protocol has no telemetry injection (FrSky D8 and X, DEVO, DSM have).";
         if (!EMU_SimRadio())
             return "Telemetry needs the simulated chips: switch them on in the main window.";
+        if (PROTOCOL_GetTelemetryState() == PROTO_TELEM_OFF)
+            return "The protocol's telemetry option is off: it does not listen.";
         const radioview::FrameDecoder &dec = EMU_FrameDecoder();
         if (!dec.link_id_known(Model.protocol))
             return "Waiting for the protocol's first data frame (its link id)...";
