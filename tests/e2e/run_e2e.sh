@@ -53,6 +53,7 @@ for _ in $(seq 10); do
 done
 [ -n "$DISPLAY" ] || fail "Xvfb did not start"
 
+prog_args=()  # extra arguments of the next start
 start_program() {  # "usb": run inside a copy of the data directory itself, so none is found
     rm -rf "$work/root"
     if [ "${1:-}" = usb ]; then
@@ -63,7 +64,7 @@ start_program() {  # "usb": run inside a copy of the data directory itself, so n
         # The pilot's control settings for this run, when a check sets them.
         [ -n "${controls_ini:-}" ] && printf '%b' "$controls_ini" >"$work/root/filesystem/kx12/controls.ini"
     fi
-    (cd "$work/root" && exec "$bin" >"$work/console.txt" 2>&1) &
+    (cd "$work/root" && exec "$bin" "${prog_args[@]}" >"$work/console.txt" 2>&1) &
     prog_pid=$!
     win=""
     for _ in $(seq 100); do
@@ -289,5 +290,59 @@ kill "$prog_pid" 2>/dev/null
 wait "$prog_pid" 2>/dev/null
 prog_pid=""
 
-echo "e2e: start-up, keys, power key, close dialog, quiet console, USB mode and the drawn controls passed"
+# 8. The radio views. --frames on a 10 s run writes valid JSON Lines with data frames whose
+#    channels are decoded, on the echo bus and on the chip simulators; the "Frames..." button
+#    opens the frame inspector beside the transmitter, "Telemetry..." the injection window.
+for mode in echo sim; do
+    frames="$work/frames-$mode.jsonl"
+    prog_args=(--frames "$frames")
+    [ "$mode" = sim ] && prog_args+=(--sim-radio)
+    # The server resets when its last client leaves: wait until it answers again.
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    start_program
+    if [ "$mode" = sim ]; then
+        grep -q "^Radio: chip simulators$" "$work/console.txt" || fail "--sim-radio: no simulator message"
+        xdotool mousemove --window "$win" 117 22 click 1
+        injector=""
+        for _ in $(seq 50); do
+            injector=$(xdotool search --name "^Tarvex: telemetry$" 2>/dev/null | head -n 1)
+            [ -n "$injector" ] && break
+            sleep 0.1
+        done
+        [ -n "$injector" ] || fail "the Telemetry button did not open the injection window"
+    else
+        xdotool mousemove --window "$win" 40 22 click 1
+        inspector=""
+        for _ in $(seq 50); do
+            inspector=$(xdotool search --name "^Tarvex: frames$" 2>/dev/null | head -n 1)
+            [ -n "$inspector" ] && break
+            sleep 0.1
+        done
+        [ -n "$inspector" ] || fail "the Frames button did not open the frame inspector"
+    fi
+    sleep 10
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    xdotool key --window "$win" apostrophe
+    wait_exit
+    [ "$status" = "0" ] || fail "--frames ($mode): exit status $status"
+    [ -s "$frames" ] || fail "--frames ($mode): no frames written"
+    if command -v python3 >/dev/null 2>&1; then
+        python3 - "$frames" <<'PY' || fail "--frames ($mode): not valid JSON Lines with decoded data frames"
+import json, sys
+data = 0
+for line in open(sys.argv[1]):
+    r = json.loads(line)
+    for key in ("seq", "t_ms", "chip", "protocol", "channel", "freq_khz", "kind", "payload", "dropped"):
+        assert key in r, key
+    if r["kind"] == "data" and r.get("channels"):
+        data += 1
+assert data > 0, "no decoded data frame"
+PY
+    else
+        grep -q '"kind":"data".*"channels":{' "$frames" || fail "--frames ($mode): no decoded data frame"
+    fi
+done
+prog_args=()
+
+echo "e2e: start-up, keys, power key, close dialog, quiet console, USB mode, the drawn controls and the radio views passed"
 exit 0

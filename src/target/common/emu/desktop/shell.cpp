@@ -7,6 +7,7 @@
 #include "config/tx.h"
 #include "inputs.h"
 #include "mixer.h"
+#include "radio_view.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -74,8 +75,10 @@ int mywin::handle(int event)
     EMU_MainContextGuard main_context;  // key and touch state is read by the mixer
     switch (event) {
     case FL_PUSH:
-        if (EMU_ControlsPanelHit(Fl::event_x(), Fl::event_y()))
-            return Fl_Window::handle(event);  // the drawn controls take their own drags
+        // Controls beside the screen (the drawn controls, the radio buttons) take their own
+        // clicks and drags; only the screen box is the touch panel.
+        if (EMU_ControlsPanelHit(Fl::event_x(), Fl::event_y()) || !Fl::event_inside(0, IMAGE_YPOS, BOX_W, BOX_H))
+            return Fl_Window::handle(event);
         [[fallthrough]];
     case FL_DRAG:
         EMU_TouchAt(Fl::event_x(), Fl::event_y() - IMAGE_YPOS);
@@ -237,7 +240,9 @@ extern "C" void LCD_Init(void)
     }
     if (emu_controls.large_layout)
         EMU_ControlsPanelCreate(0, 328, 736, EMU_CONTROLS_PANEL_H);
+    EMU_AddRadioControls(5, 10);
     main_window->end();
+    EMU_RadioViewInit();
     main_window->show();
     main_window->callback(close_window);
     shell_open = true;

@@ -1,10 +1,93 @@
-// The radio bus of the desktop: nothing goes on the air, every byte clocked out echoes back.
-#include "emu.h"
+// The radio bus of the desktop. By default nothing goes on the air and every byte clocked
+// out echoes back. The chip simulators always watch the bus while frames are captured, so
+// the frame log shows what would be sent; with --sim-radio (or the window's switch) they
+// also answer, and the radio runs on them.
+#include <atomic>
+#include <pthread.h>
 
-extern "C" u8 PROTOSPI_xfer(u8 byte) { return byte; }
-extern "C" u8 PROTOSPI_read3wire(void) { return 0; }
-extern "C" void PROTOSPI_pin_set(struct mcu_pin) {}
-extern "C" void PROTOSPI_pin_clear(struct mcu_pin) {}
-extern "C" int CYRF_Reset(void) { return 1; }
-extern "C" int A7105_Reset(void) { return 1; }
-extern "C" int CC2500_Reset(void) { return 1; }
+#include "chip_sim_internal.h"
+#include "emu.h"
+#include "radio_capture.h"
+#include "radio_inject.h"
+#include "radio_view.h"
+
+#include "config/tx.h"
+#include "protocol/spi/a7105.h"
+#include "protocol/spi/cc2500.h"
+#include "protocol/spi/cyrf6936.h"
+
+namespace {
+
+std::atomic<bool> sim_answers{false};
+int selected = -1;
+pthread_t main_thread;
+bool main_thread_known;
+
+bool watching() { return sim_answers.load(std::memory_order_relaxed) || radioview::capturing(); }
+
+int module_of(struct mcu_pin pin)
+{
+    if (pin.port == 0)
+        return -1;
+    for (int m = CYRF6936; m <= NRF24L01; m++)
+        if (Transmitter.module_enable[m].port == pin.port && Transmitter.module_enable[m].pin == pin.pin)
+            return m;
+    return -1;
+}
+
+}  // namespace
+
+bool EMU_SimRadio() { return sim_answers.load(); }
+void EMU_SetSimAnswers(bool on) { sim_answers.store(on); }
+void EMU_NoteMainThread()
+{
+    main_thread = pthread_self();
+    main_thread_known = true;
+}
+
+extern "C" void PROTOSPI_pin_clear(struct mcu_pin pin)
+{
+    const int m = module_of(pin);
+    if (m < 0)
+        return;
+    if (selected >= 0 && selected != m)
+        sim::detail::chip(selected).bus_end();
+    // Injected telemetry reaches the chips in the clock context only, its queue's one reader.
+    if (sim_answers.load(std::memory_order_relaxed) && main_thread_known && !pthread_equal(pthread_self(), main_thread))
+        radioview::deliver_injected();
+    if (selected != m && watching())
+        sim::detail::chip(m).bus_begin();
+    selected = watching() ? m : -1;
+}
+
+extern "C" void PROTOSPI_pin_set(struct mcu_pin pin)
+{
+    const int m = module_of(pin);
+    if (m < 0 || m != selected)
+        return;
+    sim::detail::chip(m).bus_end();
+    selected = -1;
+}
+
+extern "C" u8 PROTOSPI_xfer(u8 byte)
+{
+    if (selected < 0)
+        return byte;
+    sim::detail::Chip &c = sim::detail::chip(selected);
+    c.bus_byte(byte);
+    const u8 answer = c.present ? c.xfer(byte) : byte;
+    return sim_answers.load(std::memory_order_relaxed) ? answer : byte;
+}
+
+extern "C" u8 PROTOSPI_read3wire(void)
+{
+    if (selected < 0 || !sim_answers.load(std::memory_order_relaxed))
+        return 0;
+    sim::detail::Chip &c = sim::detail::chip(selected);
+    return c.present ? c.read3wire() : 0;
+}
+
+// The echo bus has no chip to reset: report success, as a fitted module would.
+extern "C" int CYRF_Reset(void) { return EMU_SimRadio() ? CYRF_ResetChip() : 1; }
+extern "C" int A7105_Reset(void) { return EMU_SimRadio() ? A7105_ResetChip() : 1; }
+extern "C" int CC2500_Reset(void) { return EMU_SimRadio() ? CC2500_ResetChip() : 1; }

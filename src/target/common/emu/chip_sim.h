@@ -66,6 +66,7 @@ void set_reg(int chip, u8 r, u8 v);
 void set_rssi(u8 channel, u8 value);
 // CYRF6936: the manufacturing id the chip reports.
 void set_mfg_id(const std::vector<u8> &id);
+const std::vector<u8> &mfg_id();
 
 // A7105: the calibration register never clears after a calibration is started (a dead chip).
 void set_a7105_calibration_stuck(bool stuck);
@@ -91,5 +92,12 @@ struct Xn297Frame {
 Xn297Frame xn297_decode(const std::vector<u8> &raw, int addr_len, bool scrambled, bool crc);
 // The nRF24L01 payload that arrives when an XN297 with this address length sends `payload`.
 std::vector<u8> xn297_air_payload(const std::vector<u8> &payload, int addr_len, bool scrambled);
+
+// Every frame sent is handed to `hook` (in the sending context) before it is recorded;
+// nullptr removes it. The program's frame capture uses it.
+void set_frame_hook(void (*hook)(const Frame &));
+// Whether frames, bus transactions and register writes are kept for reading back (the
+// default). The program turns this off: its runs are long and only the hook is wanted.
+void set_keep_records(bool keep);
 
 }  // namespace sim

@@ -30,6 +30,9 @@ const u16 crc_xorout[28] = {
 // Long runs send many frames: old records are dropped rather than growing without end.
 constexpr size_t MAX_RECORDS = 100000;
 
+void (*frame_hook)(const Frame &) = nullptr;
+bool keep_records = true;
+
 template <typename T>
 void trim(std::vector<T> &v)
 {
@@ -42,15 +45,17 @@ void trim(std::vector<T> &v)
 void Chip::bus_begin()
 {
     selected_ = true;
-    trim(transactions);
-    transactions.emplace_back();
+    if (keep_records) {
+        trim(transactions);
+        transactions.emplace_back();
+    }
     if (present)
         begin();
 }
 
 void Chip::bus_byte(u8 mosi)
 {
-    if (!transactions.empty())
+    if (keep_records && !transactions.empty())
         transactions.back().push_back(mosi);
 }
 
@@ -74,13 +79,19 @@ void Chip::clear()
 
 void Chip::record(Frame f)
 {
-    trim(frames);
     f.chip = id_;
+    if (frame_hook)
+        frame_hook(f);
+    if (!keep_records)
+        return;
+    trim(frames);
     frames.push_back(std::move(f));
 }
 
 void Chip::log_write(u8 r, u8 v)
 {
+    if (!keep_records)
+        return;
     trim(writes);
     writes.emplace_back(r, v);
 }
@@ -136,6 +147,9 @@ void fit(int m)
     if (m >= CYRF6936 && m <= NRF24L01)
         Transmitter.module_enable[m] = pins[m];
 }
+
+void set_frame_hook(void (*hook)(const Frame &)) { detail::frame_hook = hook; }
+void set_keep_records(bool keep) { detail::keep_records = keep; }
 
 void set_present(int m, bool present) { chip(m).present = present; }
 const std::vector<Frame> &frames(int m) { return chip(m).frames; }

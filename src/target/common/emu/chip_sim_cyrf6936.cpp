@@ -255,5 +255,6 @@ void set_rssi(u8 channel, u8 value)
 }
 
 void set_mfg_id(const std::vector<u8> &id) { detail::mfg_id = id; }
+const std::vector<u8> &mfg_id() { return detail::mfg_id; }
 
 }  // namespace sim

@@ -1,0 +1,76 @@
+// Channels in, frames on the simulated chip, channel values decoded back: per protocol
+// family, for a table of stick positions, within the resolution of the family's packing.
+#include <cstdlib>
+#include <map>
+
+#include "radioview_fixture.h"
+
+namespace {
+
+struct Family {
+    const char *name;
+    Protocols protocol;
+    int num_channels;
+    u32 fixed_id;
+    s32 tolerance;  // one step of the packing, in the mixer's scale
+    int carried;    // channels the packing carries as values (the rest are flags)
+};
+
+const Family families[] = {
+    {"DEVO", PROTOCOL_DEVO, 8, 0, 7, 8},
+    {"DSM2", PROTOCOL_DSM2, 7, 0, 30, 7},
+    {"DSMX", PROTOCOL_DSMX, 10, 0, 15, 10},
+    {"FrSky D8", PROTOCOL_FRSKY2WAY, 8, 0, 17, 8},
+    {"FrSky X", PROTOCOL_FRSKYX, 12, 0, 14, 12},
+    {"Bayang", PROTOCOL_BAYANG, 8, 0, 20, 4},
+    {"SymaX", PROTOCOL_SymaX, 8, 0, 79, 4},
+    {"V202", PROTOCOL_V202, 8, 0, 79, 4},
+    {"CX10", PROTOCOL_CX10, 8, 0, 20, 4},
+    {"MJXq", PROTOCOL_MJXQ, 8, 0, 79, 4},
+};
+
+// Positions across the travel, both ends included; each channel takes a different one.
+const s32 positions[] = {-10000, -7321, -5000, -1234, -1, 0, 1, 777, 5000, 9999, 10000};
+constexpr int NPOS = sizeof(positions) / sizeof(positions[0]);
+
+class RoundTrip : public RadioViewTest, public ::testing::WithParamInterface<Family> {};
+
+TEST_P(RoundTrip, DecodedChannelsMatchTheMixerOutput)
+{
+    const Family &f = GetParam();
+    start(f.protocol, f.num_channels, f.fixed_id);
+    for (int row = 0; row < NPOS; row++) {
+        SCOPED_TRACE(row);
+        for (int i = 0; i < f.num_channels; i++)
+            Channels[i] = positions[(row + 3 * i) % NPOS];
+        // A frame built before the change may still go out (DSM sends each packet twice).
+        capture(2, radioview::KIND_DATA, 400000);
+        const auto frames = capture(4, radioview::KIND_DATA, 400000);
+        ASSERT_EQ(frames.size(), 4u) << f.name << ": no data frames";
+        std::map<int, int> seen;
+        for (const auto &[rec, d] : frames) {
+            ASSERT_STREQ(d.family, f.name);
+            ASSERT_GT(d.count, 0);
+            for (int k = 0; k < d.count; k++) {
+                const int ch = d.channel[k];
+                ASSERT_GE(ch, 0);
+                ASSERT_LT(ch, f.num_channels);
+                EXPECT_LE(std::abs(d.value[k] - Channels[ch]), f.tolerance)
+                    << f.name << " channel " << ch + 1 << " sent " << Channels[ch] << " decoded " << d.value[k];
+                seen[ch]++;
+            }
+        }
+        EXPECT_EQ((int)seen.size(), f.carried) << f.name << ": channels missing from the frames";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RoundTrip, ::testing::ValuesIn(families),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &c : n)
+                                 if (!isalnum((unsigned char)c))
+                                     c = '_';
+                             return n;
+                         });
+
+}  // namespace
