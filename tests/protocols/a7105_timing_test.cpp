@@ -49,3 +49,44 @@ TEST_F(A7105Timing, PacketPeriods)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(A7105Timing, FirstPacketAndBindCadence)
+{
+    const struct {
+        const char *name;
+        Protocols protocol;
+        ProtoCmdsFn cmds;
+        ProtoCmds cmd;
+        s16 option0;
+        u32 first;
+        u32 period;
+    } cases[] = {
+        {"Flysky", PROTOCOL_FLYSKY, FLYSKY_Cmds, PROTOCMD_INIT, 0, 2400, 1510},
+        {"Flysky bind", PROTOCOL_FLYSKY, FLYSKY_Cmds, PROTOCMD_BIND, 0, 2400, 1510},
+        {"Joysway", PROTOCOL_JOYSWAY, JOYSWAY_Cmds, PROTOCMD_INIT, 0, 2400, 6000},
+        {"AFHDS-2A", PROTOCOL_AFHDS2A, AFHDS2A_Cmds, PROTOCMD_INIT, 0, 50000, 3850},
+        {"AFHDS-2A bind", PROTOCOL_AFHDS2A, AFHDS2A_Cmds, PROTOCMD_BIND, 0, 50000, 3850},
+        {"Hubsan H301", PROTOCOL_HUBSAN, HUBSAN_Cmds, PROTOCMD_INIT, 1, 10000, 10000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::clear_frames(A7105);
+        Model.protocol = c.protocol;
+        Model.fixed_id = 0x1000;
+        Model.proto_opts[0] = c.option0;
+        const u32 t0 = tp::now_ms();
+        c.cmds(c.cmd);
+        std::vector<u32> at;
+        for (size_t n = 1; n <= 4; n++) {
+            ASSERT_TRUE(run_frames(n));
+            at.push_back(tp::now_ms() - t0);
+        }
+        EXPECT_EQ(at, (std::vector<u32>{c.first, c.first + c.period, c.first + 2 * c.period, c.first + 3 * c.period}));
+        CLOCK_StopTimer();
+        PROTOCOL_SetBindState(0);
+    }
+}
+
+}  // namespace

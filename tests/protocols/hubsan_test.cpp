@@ -103,6 +103,54 @@ TEST_F(Hubsan, BindHandshakeMovesToTheSessionIdAndSendsData)
     }
 }
 
+TEST_F(Hubsan, BindHandshakeTimeline)
+{
+    // On this clock one unit of delay is one tick: the times below are the transmitter's µs.
+    const auto times = [](size_t count) {
+        std::vector<u32> at;
+        const u32 t0 = tp::now_ms();
+        for (size_t n = frames().size() + 1; at.size() < count; n++) {
+            if (!run_frames(n, 1000000))
+                break;
+            at.push_back(tp::now_ms() - t0);
+        }
+        return at;
+    };
+    // No answer: send 3000, receive window 4500, nothing there 4500, and the first step again.
+    HUBSAN_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(1));
+    EXPECT_EQ(times(3), (std::vector<u32>{12000, 24000, 36000}));
+
+    // Answers to every step: 500 after each answer the next step goes out, and 28000 after
+    // the last answer the first data packet; then one every 10000.
+    sim::clear_frames(A7105);
+    HUBSAN_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(1));
+    sim::queue_rx(A7105, with_checksum({2, ch}));
+    sim::queue_rx(A7105, with_checksum({4, ch, 0xC0, 0xFF, 0xEE, 0x01}));
+    sim::queue_rx(A7105, with_checksum({6, ch}));
+    sim::queue_rx(A7105, with_checksum({8, 9}));
+    const u32 step = 3000 + 4500 + 500;
+    const u32 data = 3 * step + 3000 + 4500 + 28000;
+    EXPECT_EQ(times(5), (std::vector<u32>{step, 2 * step, 3 * step, data, data + 10000}));
+    EXPECT_EQ(frames()[3].payload[0], 9);
+    EXPECT_EQ(frames()[4].payload[0], 0x40);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+
+    // An answer to the last step that does not end binding: the step again after 15000.
+    sim::clear_frames(A7105);
+    HUBSAN_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(1));
+    sim::queue_rx(A7105, with_checksum({2, ch}));
+    sim::queue_rx(A7105, with_checksum({4, ch, 0xC0, 0xFF, 0xEE, 0x01}));
+    sim::queue_rx(A7105, with_checksum({6, ch}));
+    sim::queue_rx(A7105, with_checksum({8, 8}));
+    const u32 last = 3 * step;
+    EXPECT_EQ(times(4), (std::vector<u32>{step, 2 * step, last, last + 3000 + 4500 + 15000}));
+    EXPECT_EQ(frames()[4].payload[0], 9);
+    EXPECT_NE(PROTOCOL_Binding(), 0u);
+}
+
 TEST_F(Hubsan, WithoutAnAnswerBindingSwitchesTheBindIdEveryTwentyRounds)
 {
     HUBSAN_Cmds(PROTOCMD_INIT);  // H107 always binds
