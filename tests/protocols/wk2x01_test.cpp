@@ -178,6 +178,19 @@ TEST_F(Wk2x01, Wk2801SendsAFailsafeBeaconEveryEighthPacket)
     ASSERT_TRUE(run_frames(m + 8));
     for (size_t i = m; i < m + 8; i++)
         EXPECT_NE(frames()[i].payload[9], 0xE4) << i;
+
+    // Without a fixed id the beacon says so.
+    Model.fixed_id = 0;
+    sim::clear_frames(CYRF6936);
+    WK2x01_Cmds(PROTOCMD_INIT);
+    ASSERT_TRUE(run_frames(1));
+    PROTOCOL_SetBindState(0);  // ends binding at the next packet
+    ASSERT_TRUE(run_frames(2 + 8));
+    const auto &b3 = frames()[1 + 8].payload;
+    EXPECT_EQ(b3[0] & 0xF0, 0);
+    EXPECT_EQ(b3[4], 0x40);
+    EXPECT_EQ(b3[9], 0x99);
+    EXPECT_EQ(b3[15], sum8(b3, 0x1C));
 }
 
 TEST_F(Wk2x01, Wk2601ChannelModes)
