@@ -268,6 +268,43 @@ TEST_F(Hubsan, FormatBytesAfterTheFirstHundredPackets)
     }
 }
 
+TEST_F(Hubsan, H107FlagsOnEitherBindId)
+{
+    struct Case {
+        bool other_id;        // bound through the second bind id
+        std::vector<int> on;  // zero-based channels switched on
+        std::vector<std::pair<int, u8>> early, late;  // bytes in the first packets, after them
+    } cases[] = {
+        {false, {}, {{9, 0x0E}, {10, 0x64}}, {{9, 0x02}, {10, 0x64}, {11, 0xDB}, {12, 0x04}, {13, 0x26}, {14, 0x79}}},
+        {false, {4, 5, 7}, {{9, 0x0E}}, {{9, 0x02 | 0x04 | 0x08 | 0x01}}},
+        {false, {6, 8, 9}, {{9, 0x0E}}, {{9, 0x02}}},
+        {true, {}, {{2, 0x80}, {4, 0x80}, {9, 0x06}, {13, 0}},
+         {{3, 100}, {5, 100}, {7, 100}, {9, 0x06}, {10, 0x19}, {12, 0x5C}, {13, 0x00}, {14, 0x49}}},
+        {true, {5, 6, 7, 8}, {{2, 0x80}, {8, 0x80}, {9, 0x06}, {13, 0}}, {{9, 0x06 | 0x01 | 0x08}, {13, 0x01 | 0x80}}},
+        {true, {4, 9}, {{9, 0x06}}, {{9, 0x06}, {13, 0x00}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.other_id ? "second id" : "first id") << " flags " << c.on.size());
+        sim::clear_frames(A7105);
+        for (auto &v : Channels)
+            v = -10000;
+        for (int k : c.on)
+            Channels[k] = 10000;
+        HUBSAN_Cmds(PROTOCMD_BIND);
+        // Twenty unanswered rounds move binding to the second id.
+        ASSERT_TRUE(run_frames(c.other_id ? 20 : 1, 10000000));
+        PROTOCOL_SetBindState(0);  // the pilot ends binding: data follows
+        ASSERT_TRUE(run_frames(frames().size() + 140, 10000000));
+        const auto d = data_frames();
+        ASSERT_GE(d.size(), 135u);
+        for (const auto &b : c.early)
+            EXPECT_EQ(d[5].payload[b.first], b.second) << "early byte " << b.first;
+        for (const auto &b : c.late)
+            EXPECT_EQ(d[130].payload[b.first], b.second) << "late byte " << b.first;
+        EXPECT_EQ(sum8(d[130].payload, 16), 0);
+    }
+}
+
 TEST_F(Hubsan, H501ReplacesEveryTenthPacket)
 {
     Model.proto_opts[0] = 2;
