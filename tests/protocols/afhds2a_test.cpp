@@ -166,6 +166,9 @@ TEST_F(Afhds2a, BindHandshakeLearnsTheReceiverIdAndKeepsItInTheModel)
         EXPECT_EQ(f.payload[27], 0x01);
         EXPECT_EQ(f.payload[28], 0x80);
     }
+    EXPECT_EQ(std::count_if(frames().begin(), frames().end(),
+                            [](const sim::Frame &f) { return f.payload[0] == 0xBC && f.payload[9] == 2; }),
+              4);
     const size_t n = frames().size();
     ASSERT_TRUE(run_frames(n + 3));
     for (size_t i = 0; i < 3; i++) {

@@ -103,6 +103,54 @@ TEST_F(Hubsan, BindHandshakeMovesToTheSessionIdAndSendsData)
     }
 }
 
+TEST_F(Hubsan, BindHandshakeTimeline)
+{
+    // On this clock one unit of delay is one tick: the times below are the transmitter's µs.
+    const auto times = [](size_t count) {
+        std::vector<u32> at;
+        const u32 t0 = tp::now_ms();
+        for (size_t n = frames().size() + 1; at.size() < count; n++) {
+            if (!run_frames(n, 1000000))
+                break;
+            at.push_back(tp::now_ms() - t0);
+        }
+        return at;
+    };
+    // No answer: send 3000, receive window 4500, nothing there 4500, and the first step again.
+    HUBSAN_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(1));
+    EXPECT_EQ(times(3), (std::vector<u32>{12000, 24000, 36000}));
+
+    // Answers to every step: 500 after each answer the next step goes out, and 28000 after
+    // the last answer the first data packet; then one every 10000.
+    sim::clear_frames(A7105);
+    HUBSAN_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(1));
+    sim::queue_rx(A7105, with_checksum({2, ch}));
+    sim::queue_rx(A7105, with_checksum({4, ch, 0xC0, 0xFF, 0xEE, 0x01}));
+    sim::queue_rx(A7105, with_checksum({6, ch}));
+    sim::queue_rx(A7105, with_checksum({8, 9}));
+    const u32 step = 3000 + 4500 + 500;
+    const u32 data = 3 * step + 3000 + 4500 + 28000;
+    EXPECT_EQ(times(5), (std::vector<u32>{step, 2 * step, 3 * step, data, data + 10000}));
+    EXPECT_EQ(frames()[3].payload[0], 9);
+    EXPECT_EQ(frames()[4].payload[0], 0x40);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+
+    // An answer to the last step that does not end binding: the step again after 15000.
+    sim::clear_frames(A7105);
+    HUBSAN_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(1));
+    sim::queue_rx(A7105, with_checksum({2, ch}));
+    sim::queue_rx(A7105, with_checksum({4, ch, 0xC0, 0xFF, 0xEE, 0x01}));
+    sim::queue_rx(A7105, with_checksum({6, ch}));
+    sim::queue_rx(A7105, with_checksum({8, 8}));
+    const u32 last = 3 * step;
+    EXPECT_EQ(times(4), (std::vector<u32>{step, 2 * step, last, last + 3000 + 4500 + 15000}));
+    EXPECT_EQ(frames()[4].payload[0], 9);
+    EXPECT_NE(PROTOCOL_Binding(), 0u);
+}
+
 TEST_F(Hubsan, WithoutAnAnswerBindingSwitchesTheBindIdEveryTwentyRounds)
 {
     HUBSAN_Cmds(PROTOCMD_INIT);  // H107 always binds
@@ -217,6 +265,43 @@ TEST_F(Hubsan, FormatBytesAfterTheFirstHundredPackets)
         for (size_t i = 0; i < 140; i++)
             video += d[i].payload[0] == 0x40;
         EXPECT_EQ(video, 2);  // once at the start, once when the first packets are over
+    }
+}
+
+TEST_F(Hubsan, H107FlagsOnEitherBindId)
+{
+    struct Case {
+        bool other_id;        // bound through the second bind id
+        std::vector<int> on;  // zero-based channels switched on
+        std::vector<std::pair<int, u8>> early, late;  // bytes in the first packets, after them
+    } cases[] = {
+        {false, {}, {{9, 0x0E}, {10, 0x64}}, {{9, 0x02}, {10, 0x64}, {11, 0xDB}, {12, 0x04}, {13, 0x26}, {14, 0x79}}},
+        {false, {4, 5, 7}, {{9, 0x0E}}, {{9, 0x02 | 0x04 | 0x08 | 0x01}}},
+        {false, {6, 8, 9}, {{9, 0x0E}}, {{9, 0x02}}},
+        {true, {}, {{2, 0x80}, {4, 0x80}, {9, 0x06}, {13, 0}},
+         {{3, 100}, {5, 100}, {7, 100}, {9, 0x06}, {10, 0x19}, {12, 0x5C}, {13, 0x00}, {14, 0x49}}},
+        {true, {5, 6, 7, 8}, {{2, 0x80}, {8, 0x80}, {9, 0x06}, {13, 0}}, {{9, 0x06 | 0x01 | 0x08}, {13, 0x01 | 0x80}}},
+        {true, {4, 9}, {{9, 0x06}}, {{9, 0x06}, {13, 0x00}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.other_id ? "second id" : "first id") << " flags " << c.on.size());
+        sim::clear_frames(A7105);
+        for (auto &v : Channels)
+            v = -10000;
+        for (int k : c.on)
+            Channels[k] = 10000;
+        HUBSAN_Cmds(PROTOCMD_BIND);
+        // Twenty unanswered rounds move binding to the second id.
+        ASSERT_TRUE(run_frames(c.other_id ? 20 : 1, 10000000));
+        PROTOCOL_SetBindState(0);  // the pilot ends binding: data follows
+        ASSERT_TRUE(run_frames(frames().size() + 140, 10000000));
+        const auto d = data_frames();
+        ASSERT_GE(d.size(), 135u);
+        for (const auto &b : c.early)
+            EXPECT_EQ(d[5].payload[b.first], b.second) << "early byte " << b.first;
+        for (const auto &b : c.late)
+            EXPECT_EQ(d[130].payload[b.first], b.second) << "late byte " << b.first;
+        EXPECT_EQ(sum8(d[130].payload, 16), 0);
     }
 }
 

@@ -99,6 +99,33 @@ TEST_F(J6Pro, HandshakeConfirmsTheAnswerSixTimesThenSendsData)
     EXPECT_NE(frames()[8].channel, frames()[9].channel);
 }
 
+TEST_F(J6Pro, HandshakeTimeline)
+{
+    // On this clock one unit of delay is one tick: the times below are the transmitter's µs.
+    J6PRO_Cmds(PROTOCMD_BIND);
+    ASSERT_TRUE(run_frames(1));
+    const u32 t0 = tp::now_ms();
+    sim::queue_rx(CYRF6936, answer_for(MFG), -1, ANSWER_STATUS);
+    std::vector<u32> at;
+    for (size_t n = 2; n <= 8; n++) {
+        ASSERT_TRUE(run_frames(n));
+        at.push_back(tp::now_ms() - t0);
+    }
+    // Announcement, 3000 to the receive window, 30000 in it, 2000 to the first of six
+    // confirmations 4600 apart, and 4600 after the last one the first data packet.
+    const u32 first = 3000 + 30000 + 2000;
+    const std::vector<u32> want = {first,
+                                   first + 4600,
+                                   first + 2 * 4600,
+                                   first + 3 * 4600,
+                                   first + 4 * 4600,
+                                   first + 5 * 4600,
+                                   first + 6 * 4600};
+    EXPECT_EQ(at, want);
+    EXPECT_EQ(frames()[6].payload[0], 0x05);
+    EXPECT_EQ(frames()[7].payload[0], 0xAA);
+}
+
 TEST_F(J6Pro, RefusedAnswersAnnounceAgainAfter500)
 {
     std::vector<u8> other = MFG;

@@ -178,6 +178,19 @@ TEST_F(Wk2x01, Wk2801SendsAFailsafeBeaconEveryEighthPacket)
     ASSERT_TRUE(run_frames(m + 8));
     for (size_t i = m; i < m + 8; i++)
         EXPECT_NE(frames()[i].payload[9], 0xE4) << i;
+
+    // Without a fixed id the beacon says so.
+    Model.fixed_id = 0;
+    sim::clear_frames(CYRF6936);
+    WK2x01_Cmds(PROTOCMD_INIT);
+    ASSERT_TRUE(run_frames(1));
+    PROTOCOL_SetBindState(0);  // ends binding at the next packet
+    ASSERT_TRUE(run_frames(2 + 8));
+    const auto &b3 = frames()[1 + 8].payload;
+    EXPECT_EQ(b3[0] & 0xF0, 0);
+    EXPECT_EQ(b3[4], 0x40);
+    EXPECT_EQ(b3[9], 0x99);
+    EXPECT_EQ(b3[15], sum8(b3, 0x1C));
 }
 
 TEST_F(Wk2x01, Wk2601ChannelModes)
@@ -202,6 +215,13 @@ TEST_F(Wk2x01, Wk2601ChannelModes)
         // 6+1: the throttle at 0 is re-encoded as 218 and reversed, e = 0 in frame 2.
         {"6+1 throttle 0", 2, 0, 0, 0, 0, 0, 0, 2, {{2, 218}, {6, 0x00}, {5, 0x00}, {7, 0x20}, {8, 0x00}, {9, 0x80 | 0x04 | 2}}},
         {"6+1 full throttle", 2, 0, 0, 10000, 0, -10240, 0, 1, {{2, (u8)((293 * 1000 - 228540) / 220 + 218)}, {7, 0x04}}},
+        // Half throttle: t = 500, e = 1023 - 500 * 1023 / 1490 = 680 in frame 2; reversed e = 343.
+        {"6+1 half throttle", 2, 0, 0, 5000, 0, 0, 0, 2, {{2, 218}, {4, 0x00}, {5, 0x00}, {6, 0xA8}, {7, 0x00}, {9, 0x20 | 0x80 | 0x04 | 2}}},
+        {"6+1 half reverse", 2, 0, 0, -5000, 0, 0, 0, 2, {{2, 218}, {4, 0x08}, {6, 0x57}, {7, 0x20}, {9, 0x10 | 0x80 | 0x04 | 2}}},
+        // t = 900: t' = 35160 / 220 + 218 = 377; channel 6 at 1024 is reduced in frame 1 to
+        // 1024 - 1024 * 16 * 159 / 29300 = 936.
+        {"6+1 high throttle", 2, 0, 0, 9000, 0, 10000, 0, 1, {{2, 0x79}, {4, 0x04}, {5, 0xA8}, {6, 0x00}, {7, 0x00}, {9, 0xC0 | 0x04 | 1}}},
+        {"6+1 high reverse", 2, 0, 0, -9000, 0, 0, 0, 2, {{2, 0x79}, {6, 0xFF}, {7, 0x20}, {9, 0x30 | 0x80 | 0x04 | 2}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
