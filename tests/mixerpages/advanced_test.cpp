@@ -599,6 +599,24 @@ TEST_F(LimitsEditor, EditsInPlaceAndRevertRestoresEveryField)
     EXPECT_EQ(value_text(24, 4, 9), "Off");
 }
 
+TEST_F(LimitsEditor, TitleMarksTheChannelReversedAsItChanges)
+{
+    open_from_model_menu(PAGEID_MIXER);
+    PAGE_PushByID(PAGEID_EDITLIMIT, 2);
+    auto &g = MIXPAGE_Objs().limits;
+    EXPECT_EQ(row(0).substr(0, 7), " 3-THR ");
+    select(g.row[0].value);
+    press(RIGHT);
+    EXPECT_EQ(row(0).substr(0, 7), " !3-THR") << "stepping the field";
+    press(ENTER);
+    EXPECT_EQ(row(0).substr(0, 7), " 3-THR ") << "a press toggles it back";
+    press(ENTER);
+    ASSERT_EQ(row(0).substr(0, 7), " !3-THR");
+    select(g.revert);
+    press(ENTER);
+    EXPECT_EQ(row(0).substr(0, 7), " 3-THR ") << "Revert";
+}
+
 TEST_F(LimitsEditor, ScaleMinusFollowsScalePlusAndSafetyValueNeedsASwitch)
 {
     PAGE_PushByID(PAGEID_MIXER, 0);
@@ -661,6 +679,18 @@ TEST_F(CurveEditor, ExpoStartsSymmetricAndEachSideIsEdited)
     save();
     EXPECT_EQ(stored(0)[0].curve.points[0], 26);
     EXPECT_EQ(stored(0)[0].curve.points[1], 21);
+}
+
+TEST_F(CurveEditor, ExpoNameShowsTheValueBeingEdited)
+{
+    open_setup(0);  // EXPO 25,25
+    select(value(1));
+    press(ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_NE(row(0).find("EXPO 25"), std::string::npos);
+    select(MIXPAGE_Objs().curve.value[1]);
+    press(RIGHT, LONG);
+    EXPECT_EQ(row(0).substr(0, 8), " EXPO 30");
 }
 
 TEST_F(CurveEditor, PointCurvesExitAndHeldEnter)

@@ -122,8 +122,10 @@ const char *field_cb(guiObject_t *, int dir, void *data)
                 e.curve.points[1] = e.curve.points[0];
             tfp_snprintf(str, sizeof(mp().text), "%d", v);
         }
-        if (changed)
+        if (changed) {
             _GUI_Redraw(&gui().graph.header);
+            _GUI_Redraw(&gui().name.header);  // an expo's name carries its value
+        }
         return str;
     }
     default: return "";
