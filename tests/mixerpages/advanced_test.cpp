@@ -62,7 +62,7 @@ void open_setup(unsigned dest)
 
 // The value selector of setup row r and its text (all forms fit on one screen).
 guiTextSelect_t &value(int r) { return setup_gui().row[r].value; }
-std::string val(int r) { return value_text(24, 2 + 2 * r); }
+std::string val(int r) { return value_text(21, 2 + 2 * r); }
 
 // Steps the template selector until it shows t.
 void choose_template(u8 t)
@@ -89,11 +89,11 @@ TEST_F(MixerList, ListsTheTransmittedChannelsThenTheVirtualOnes)
     ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER) << "the model menu offers the mixer in advanced mode";
     EXPECT_EQ(row(0), "Mixer    Reorder:Hold R+");
     EXPECT_EQ(list_gui().scrollable.item_count, 18);
-    EXPECT_EQ(row(1), "\x1c" "1-ELE   Simple  ELE");
-    EXPECT_EQ(row(3), " 3-THR   Simple  THR");
-    EXPECT_EQ(row(5), " 5-GEAR  Simple  GEAR1");
-    EXPECT_EQ(row(7), " Ch7     None");
-    EXPECT_EQ(row(9), " Virt1   None");
+    EXPECT_EQ(row(1), "\x1c" "1-ELE     Simple  ELE");
+    EXPECT_EQ(row(3), " 3-THR     Simple  THR");
+    EXPECT_EQ(row(5), " 5-GEAR    Simple  GEAR1");
+    EXPECT_EQ(row(7), " Ch7       None");
+    EXPECT_EQ(row(9), " Virt1     None");
     // The last rows: Ch8 is the last channel, then the ten virtual channels; no Ch9.
     select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 17, 0));
     const std::string text = screen();
@@ -146,7 +146,7 @@ TEST_F(MixerList, SwashInputsAreLabelsAndOtherVirtualChannelsAreRenamed)
     // Row 8 is Virt1 (CYC-AIL): its name is not selectable, so the row starts at the template.
     select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 8, 0));
     EXPECT_EQ(GUI_GetSelected(), &list_gui().row[8].tmpl.header);
-    EXPECT_EQ(row(9), "CYC-AIL \x1cNone") << "a label, without the button's blank";
+    EXPECT_EQ(row(9), "CYC-AIL   \x1cNone") << "a label, without the button's blank";
 
     // Virt4 (row 11) opens the keyboard, prefilled with "Virt4".
     select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 11, 0));
@@ -393,11 +393,11 @@ TEST_F(MixerSetup, ComplexMixerCountPageAndTrim)
     EXPECT_EQ(state().mixer[2].flags & MIXER_MUX_MASK, MUX_ADD);
     guiButton_t &trim = setup_gui().row[8].title.button;
     EXPECT_FALSE(GUI_IsHidden(&trim.header)) << "aileron has a trim";
-    EXPECT_EQ(value_text(25, 18), "Trim");
+    EXPECT_EQ(value_text(21, 18), "Trim");
     select(trim);
     press(ENTER);
     EXPECT_EQ(state().mixer[2].flags & MIXER_APPLY_TRIM, 0);
-    EXPECT_EQ(value_text(25, 18), "No Trim");
+    EXPECT_EQ(value_text(21, 18), "No Trim");
     select(value(4));
     for (int i = 0; i < 4; i++)
         press(RIGHT);  // AIL -> AUX4
@@ -462,6 +462,50 @@ TEST_F(MixerSetup, HeldEnterStoresAndStays)
     select(setup_gui().save);
     press(ENTER, LONG);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+}
+
+// The longest texts of each column show whole and run into nothing: a nine-letter virtual
+// channel name (the keyboard's limit), inverted as a source, the longest template and curve
+// names.
+TEST_F(MixerSetup, LongestNamesAndValuesShowWhole)
+{
+    strcpy(Model.virtname[0], "ABCDEFGHI");
+    const u8 inverted_virt1 = (u8)((SRC_FIRST_CHANNEL + OUTPUT_CHANNEL_COUNT) | SRC_INVERT);
+    open_from_model_menu(PAGEID_MIXER);
+    select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 8, 1));
+    EXPECT_TRUE(on_screen(" ABCDEFGHI\x1cNone")) << "the template keeps its column";
+
+    open_setup(12);
+    choose_template(MIXERTEMPLATE_EXPO_DR);
+    EXPECT_EQ(row(0).substr(0, 19), " ABCDEFGHI[Expo&DR]");
+    state().mixer[0].src = inverted_virt1;
+    state().mixer[0].curve.points[0] = -100;
+    GUI_RedrawAllObjects();
+    EXPECT_EQ(value_text(21, 2, 10), "!ABCDEFGHI");
+    EXPECT_EQ(value_text(21, 4, 10), "EXPO -100");
+    select(value(1));
+    press(RIGHT);
+    EXPECT_EQ(value_text(21, 4, 10), "Deadband");
+    choose_template(MIXERTEMPLATE_COMPLEX);
+    EXPECT_NE(row(0).find("[Complex]"), std::string::npos);
+    press(EXIT);
+
+    Model.limits[0].safetysw = inverted_virt1;
+    PAGE_PushByID(PAGEID_EDITLIMIT, 0);
+    EXPECT_EQ(value_text(24, 6, 10), "!ABCDEFGHI");
+    press(EXIT);
+
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    press(RIGHT, LONG);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    auto &r = PAGE_Objs<reorder_obj>();
+    select(r.value);
+    press(RIGHT, LONG);
+    press(RIGHT, LONG);
+    press(RIGHT);
+    press(RIGHT);
+    ASSERT_EQ(PAGE_ReorderState().selected, 12);
+    EXPECT_EQ(row(1).substr(0, 12), "[ABCDEFGHI]2") << "the brackets end before the list";
 }
 
 TEST_F(MixerSetup, TemplatesOfferedByModelType)

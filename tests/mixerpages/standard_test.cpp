@@ -517,6 +517,9 @@ TEST_F(StandardPages, SwashTypeAndSignedMixes)
     press(RIGHT);
     EXPECT_EQ(Model.swash_type, SWASH_TYPE_120);
     EXPECT_EQ(value_text(23, 0, 10), "3Servo 120");
+    press(RIGHT);
+    EXPECT_EQ(value_text(23, 0, 11), "3Servo 120x") << "the longest type shows whole";
+    press(LEFT);
     EXPECT_TRUE(GUI_IsTextSelectEnabled(&g().row[0].value.header));
     const int ele = Model.swashmix[1];
     EXPECT_EQ(value_text(23, 4, 6), std::to_string(ele));

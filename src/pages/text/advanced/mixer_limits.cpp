@@ -161,7 +161,8 @@ int row_cb(int absrow, int relrow, int y, void *)
     void *data = (void *)(uintptr_t)absrow;
     GUI_CreateLabelBox(&row.label, 2, (u16)y, 20, 2, &DEFAULT_FONT, nullptr, nullptr, row_names[absrow]);
     const bool pressable = absrow == ROW_REVERSE || absrow == ROW_FAILSAFE || absrow == ROW_SAFETY;
-    GUI_CreateTextSourcePlate(&row.value, 24, (u16)y, 20, 2, &DEFAULT_FONT, pressable ? select_cb : nullptr, value_cb,
+    // Ten letters: an inverted safety switch on a renamed virtual channel.
+    GUI_CreateTextSourcePlate(&row.value, 24, (u16)y, 22, 2, &DEFAULT_FONT, pressable ? select_cb : nullptr, value_cb,
                               absrow == ROW_SAFETY ? input_cb : nullptr, data);
     if (absrow == ROW_SAFEVAL)
         GUI_TextSelectEnable(&row.value, SRC_NUM(lim().safetysw) != 0);
