@@ -779,6 +779,31 @@ TEST_F(CurveEditor, PointCurvesExitAndHeldEnter)
     EXPECT_EQ(m[0].curve.points[6], -1);
 }
 
+TEST_F(CurveEditor, HeldEnterThatDoesNotFitStaysAndSaysWhy)
+{
+    // Every mixer in use by the virtual channels: a new mixer for Ch7 cannot be stored.
+    memset(Model.mixers, 0, sizeof(Model.mixers));
+    for (unsigned i = 0; i < MIXER_COUNT; i++)
+        Model.mixers[i] = mixer(INP_AUX4, (u8)(12 + i % 10), 0, 10, MUX_ADD);
+    for (unsigned d = 12; d < 22; d++)
+        Model.templates[d] = MIXERTEMPLATE_COMPLEX;
+    MIXER_SetMixers(nullptr, 0);
+    struct Model before;
+    memcpy(&before, &Model, sizeof(Model));
+    open_setup(6);
+    choose_template(MIXERTEMPLATE_SIMPLE);
+    select(value(0));
+    press(RIGHT);
+    select(value(1));
+    press(ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    press(ENTER, LONG);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_TRUE(PAGE_DialogVisible());
+    EXPECT_TRUE(on_screen("only 0 free"));
+    EXPECT_EQ(memcmp(&before, &Model, sizeof(Model)), 0);
+}
+
 TEST_F(CurveEditor, DeadbandValuesInTenthsAndOnePointCurves)
 {
     Mixer m = mixer(INP_AILERON, 1);

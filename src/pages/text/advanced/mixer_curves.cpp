@@ -152,8 +152,11 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data)
     if (buttons & CHAN_ButtonMask(BUT_ENTER)) {
         if ((flags & BUTTON_LONGPRESS) && !(flags & BUTTON_RELEASE)) {
             store_curve();
-            MIXPAGE_Save();
-            PAGE_Pop();
+            // A setup that does not fit stays here with the warning; the curve is kept.
+            if (MIXPAGE_Save())
+                PAGE_Pop();
+            else
+                MIXPAGE_ShowSaveFailure();
             return 1;
         }
         return 0;

@@ -517,7 +517,9 @@ const char *chan_name_cb(guiObject_t *obj, const void *)
     return MIXPAGE_ChanNameProtoCB(obj, (const void *)(uintptr_t)mp().channel);
 }
 
-void show_save_failure()
+}  // namespace
+
+void MIXPAGE_ShowSaveFailure()
 {
     unsigned used = 0;
     for (const Mixer &m : Model.mixers)
@@ -528,12 +530,14 @@ void show_save_failure()
     PAGE_ShowWarning(nullptr, tempstring);
 }
 
+namespace {
+
 void save_cb(guiObject_t *, const void *)
 {
     if (MIXPAGE_Save())
         PAGE_Pop();
     else
-        show_save_failure();
+        MIXPAGE_ShowSaveFailure();
 }
 
 // A held Enter stores and stays. Its release must not activate the selected widget too.
@@ -542,7 +546,7 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data)
     if (buttons & CHAN_ButtonMask(BUT_ENTER)) {
         if ((flags & BUTTON_LONGPRESS) && !(flags & BUTTON_RELEASE)) {
             if (!MIXPAGE_Save())
-                show_save_failure();
+                MIXPAGE_ShowSaveFailure();
             return 1;
         }
         if ((flags & BUTTON_RELEASE) && (flags & BUTTON_HAD_LONGPRESS)) {
