@@ -62,7 +62,7 @@ void open_setup(unsigned dest)
 
 // The value selector of setup row r and its text (all forms fit on one screen).
 guiTextSelect_t &value(int r) { return setup_gui().row[r].value; }
-std::string val(int r) { return value_text(24, 2 + 2 * r); }
+std::string val(int r) { return value_text(21, 2 + 2 * r); }
 
 // Steps the template selector until it shows t.
 void choose_template(u8 t)
@@ -89,11 +89,11 @@ TEST_F(MixerList, ListsTheTransmittedChannelsThenTheVirtualOnes)
     ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER) << "the model menu offers the mixer in advanced mode";
     EXPECT_EQ(row(0), "Mixer    Reorder:Hold R+");
     EXPECT_EQ(list_gui().scrollable.item_count, 18);
-    EXPECT_EQ(row(1), "\x1c" "1-ELE   Simple  ELE");
-    EXPECT_EQ(row(3), " 3-THR   Simple  THR");
-    EXPECT_EQ(row(5), " 5-GEAR  Simple  GEAR1");
-    EXPECT_EQ(row(7), " Ch7     None");
-    EXPECT_EQ(row(9), " Virt1   None");
+    EXPECT_EQ(row(1), "\x1c" "1-ELE     Simple  ELE");
+    EXPECT_EQ(row(3), " 3-THR     Simple  THR");
+    EXPECT_EQ(row(5), " 5-GEAR    Simple  GEAR1");
+    EXPECT_EQ(row(7), " Ch7       None");
+    EXPECT_EQ(row(9), " Virt1     None");
     // The last rows: Ch8 is the last channel, then the ten virtual channels; no Ch9.
     select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 17, 0));
     const std::string text = screen();
@@ -146,7 +146,7 @@ TEST_F(MixerList, SwashInputsAreLabelsAndOtherVirtualChannelsAreRenamed)
     // Row 8 is Virt1 (CYC-AIL): its name is not selectable, so the row starts at the template.
     select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 8, 0));
     EXPECT_EQ(GUI_GetSelected(), &list_gui().row[8].tmpl.header);
-    EXPECT_EQ(row(9), "CYC-AIL \x1cNone") << "a label, without the button's blank";
+    EXPECT_EQ(row(9), "CYC-AIL   \x1cNone") << "a label, without the button's blank";
 
     // Virt4 (row 11) opens the keyboard, prefilled with "Virt4".
     select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 11, 0));
@@ -393,11 +393,11 @@ TEST_F(MixerSetup, ComplexMixerCountPageAndTrim)
     EXPECT_EQ(state().mixer[2].flags & MIXER_MUX_MASK, MUX_ADD);
     guiButton_t &trim = setup_gui().row[8].title.button;
     EXPECT_FALSE(GUI_IsHidden(&trim.header)) << "aileron has a trim";
-    EXPECT_EQ(value_text(25, 18), "Trim");
+    EXPECT_EQ(value_text(21, 18), "Trim");
     select(trim);
     press(ENTER);
     EXPECT_EQ(state().mixer[2].flags & MIXER_APPLY_TRIM, 0);
-    EXPECT_EQ(value_text(25, 18), "No Trim");
+    EXPECT_EQ(value_text(21, 18), "No Trim");
     select(value(4));
     for (int i = 0; i < 4; i++)
         press(RIGHT);  // AIL -> AUX4
@@ -462,6 +462,50 @@ TEST_F(MixerSetup, HeldEnterStoresAndStays)
     select(setup_gui().save);
     press(ENTER, LONG);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+}
+
+// The longest texts of each column show whole and run into nothing: a nine-letter virtual
+// channel name (the keyboard's limit), inverted as a source, the longest template and curve
+// names.
+TEST_F(MixerSetup, LongestNamesAndValuesShowWhole)
+{
+    strcpy(Model.virtname[0], "ABCDEFGHI");
+    const u8 inverted_virt1 = (u8)((SRC_FIRST_CHANNEL + OUTPUT_CHANNEL_COUNT) | SRC_INVERT);
+    open_from_model_menu(PAGEID_MIXER);
+    select(GUI_ShowScrollableRowCol(&list_gui().scrollable, 8, 1));
+    EXPECT_TRUE(on_screen(" ABCDEFGHI\x1cNone")) << "the template keeps its column";
+
+    open_setup(12);
+    choose_template(MIXERTEMPLATE_EXPO_DR);
+    EXPECT_EQ(row(0).substr(0, 19), " ABCDEFGHI[Expo&DR]");
+    state().mixer[0].src = inverted_virt1;
+    state().mixer[0].curve.points[0] = -100;
+    GUI_RedrawAllObjects();
+    EXPECT_EQ(value_text(21, 2, 10), "!ABCDEFGHI");
+    EXPECT_EQ(value_text(21, 4, 10), "EXPO -100");
+    select(value(1));
+    press(RIGHT);
+    EXPECT_EQ(value_text(21, 4, 10), "Deadband");
+    choose_template(MIXERTEMPLATE_COMPLEX);
+    EXPECT_NE(row(0).find("[Complex]"), std::string::npos);
+    press(EXIT);
+
+    Model.limits[0].safetysw = inverted_virt1;
+    PAGE_PushByID(PAGEID_EDITLIMIT, 0);
+    EXPECT_EQ(value_text(24, 6, 10), "!ABCDEFGHI");
+    press(EXIT);
+
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    press(RIGHT, LONG);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    auto &r = PAGE_Objs<reorder_obj>();
+    select(r.value);
+    press(RIGHT, LONG);
+    press(RIGHT, LONG);
+    press(RIGHT);
+    press(RIGHT);
+    ASSERT_EQ(PAGE_ReorderState().selected, 12);
+    EXPECT_EQ(row(1).substr(0, 12), "[ABCDEFGHI]2") << "the brackets end before the list";
 }
 
 TEST_F(MixerSetup, TemplatesOfferedByModelType)
@@ -599,6 +643,24 @@ TEST_F(LimitsEditor, EditsInPlaceAndRevertRestoresEveryField)
     EXPECT_EQ(value_text(24, 4, 9), "Off");
 }
 
+TEST_F(LimitsEditor, TitleMarksTheChannelReversedAsItChanges)
+{
+    open_from_model_menu(PAGEID_MIXER);
+    PAGE_PushByID(PAGEID_EDITLIMIT, 2);
+    auto &g = MIXPAGE_Objs().limits;
+    EXPECT_EQ(row(0).substr(0, 7), " 3-THR ");
+    select(g.row[0].value);
+    press(RIGHT);
+    EXPECT_EQ(row(0).substr(0, 7), " !3-THR") << "stepping the field";
+    press(ENTER);
+    EXPECT_EQ(row(0).substr(0, 7), " 3-THR ") << "a press toggles it back";
+    press(ENTER);
+    ASSERT_EQ(row(0).substr(0, 7), " !3-THR");
+    select(g.revert);
+    press(ENTER);
+    EXPECT_EQ(row(0).substr(0, 7), " 3-THR ") << "Revert";
+}
+
 TEST_F(LimitsEditor, ScaleMinusFollowsScalePlusAndSafetyValueNeedsASwitch)
 {
     PAGE_PushByID(PAGEID_MIXER, 0);
@@ -663,6 +725,18 @@ TEST_F(CurveEditor, ExpoStartsSymmetricAndEachSideIsEdited)
     EXPECT_EQ(stored(0)[0].curve.points[1], 21);
 }
 
+TEST_F(CurveEditor, ExpoNameShowsTheValueBeingEdited)
+{
+    open_setup(0);  // EXPO 25,25
+    select(value(1));
+    press(ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_NE(row(0).find("EXPO 25"), std::string::npos);
+    select(MIXPAGE_Objs().curve.value[1]);
+    press(RIGHT, LONG);
+    EXPECT_EQ(row(0).substr(0, 8), " EXPO 30");
+}
+
 TEST_F(CurveEditor, PointCurvesExitAndHeldEnter)
 {
     open_setup(0);
@@ -703,6 +777,31 @@ TEST_F(CurveEditor, PointCurvesExitAndHeldEnter)
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].curve.type, CURVE_7POINT | CURVE_SMOOTHING);
     EXPECT_EQ(m[0].curve.points[6], -1);
+}
+
+TEST_F(CurveEditor, HeldEnterThatDoesNotFitStaysAndSaysWhy)
+{
+    // Every mixer in use by the virtual channels: a new mixer for Ch7 cannot be stored.
+    memset(Model.mixers, 0, sizeof(Model.mixers));
+    for (unsigned i = 0; i < MIXER_COUNT; i++)
+        Model.mixers[i] = mixer(INP_AUX4, (u8)(12 + i % 10), 0, 10, MUX_ADD);
+    for (unsigned d = 12; d < 22; d++)
+        Model.templates[d] = MIXERTEMPLATE_COMPLEX;
+    MIXER_SetMixers(nullptr, 0);
+    struct Model before;
+    memcpy(&before, &Model, sizeof(Model));
+    open_setup(6);
+    choose_template(MIXERTEMPLATE_SIMPLE);
+    select(value(0));
+    press(RIGHT);
+    select(value(1));
+    press(ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    press(ENTER, LONG);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_TRUE(PAGE_DialogVisible());
+    EXPECT_TRUE(on_screen("only 0 free"));
+    EXPECT_EQ(memcmp(&before, &Model, sizeof(Model)), 0);
 }
 
 TEST_F(CurveEditor, DeadbandValuesInTenthsAndOnePointCurves)

@@ -406,6 +406,25 @@ TEST_F(StandardPages, CurvesOfferTheFlightModesAndInterpolate)
     EXPECT_EQ(std::vector<int>(r[0].curve.points, r[0].curve.points + 9), want);
 }
 
+TEST_F(StandardPages, CurvePointLetGoFollowsItsNeighboursAtOnce)
+{
+    open_from_model_menu(PAGEID_THROCURVES);
+    const unsigned thr = mapped_std_channels.throttle;
+    select(g().row[4].value);
+    if (!GUI_IsTextSelectEnabled(&g().row[4].value.header))
+        press(ENTER);  // M by hand (the page keeps this across visits)
+    ASSERT_TRUE(GUI_IsTextSelectEnabled(&g().row[4].value.header));
+    press(RIGHT, 3000);
+    ASSERT_EQ(stored(thr)[0].curve.points[4], 100);
+    EXPECT_EQ(value_text(7, 2 + 2 * 2, 5), "50") << "3 lies between L 0 and M 100";
+    press(ENTER);  // let M go: it lies between L and H again
+    EXPECT_FALSE(GUI_IsTextSelectEnabled(&g().row[4].value.header));
+    const std::vector<int> want = {0, 12, 25, 37, 50, 62, 75, 87, 100};
+    const auto m = stored(thr);
+    EXPECT_EQ(std::vector<int>(m[0].curve.points, m[0].curve.points + 9), want);
+    EXPECT_EQ(value_text(7, 2 + 2 * 4, 5), "50");
+}
+
 TEST_F(StandardPages, PitchHoldCurveIsAddedAndRemoved)
 {
     open_from_model_menu(PAGEID_PITCURVES);
@@ -517,6 +536,9 @@ TEST_F(StandardPages, SwashTypeAndSignedMixes)
     press(RIGHT);
     EXPECT_EQ(Model.swash_type, SWASH_TYPE_120);
     EXPECT_EQ(value_text(23, 0, 10), "3Servo 120");
+    press(RIGHT);
+    EXPECT_EQ(value_text(23, 0, 11), "3Servo 120x") << "the longest type shows whole";
+    press(LEFT);
     EXPECT_TRUE(GUI_IsTextSelectEnabled(&g().row[0].value.header));
     const int ele = Model.swashmix[1];
     EXPECT_EQ(value_text(23, 4, 6), std::to_string(ele));

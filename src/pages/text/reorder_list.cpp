@@ -18,6 +18,10 @@ enum {
     SAVE_W = 10,
     LABEL_X = 22,
     LABEL_WIDTH = 84,
+    // The selectors show nine letters (a renamed virtual channel) between brackets that
+    // end before the list.
+    SELECT_X = 1,
+    SELECT_W = 20,
 };
 
 enum { MOVE_UP = 0, MOVE_DOWN, APPLY, INSERT, REMOVE, SAVE };
@@ -180,9 +184,9 @@ void PAGE_ReorderInit(int)
     reorder_obj &g = gui();
     create_button(&g.up, ROW1_X, 0, ROW1_W, MOVE_UP);
     create_button(&g.down, ROW2_X, 0, ROW1_W, MOVE_DOWN);
-    GUI_CreateTextSelectPlate(&g.value, ROW1_X, 2, BUTTON_W, 2, &DEFAULT_FONT, nullptr, value_cb, nullptr);
+    GUI_CreateTextSelectPlate(&g.value, SELECT_X, 2, SELECT_W, 2, &DEFAULT_FONT, nullptr, value_cb, nullptr);
     create_button(&g.apply, ROW1_X, 4, BUTTON_W, APPLY);
-    GUI_CreateTextSelectPlate(&g.copy, ROW1_X, 6, BUTTON_W, 2, &DEFAULT_FONT, nullptr, copy_cb, nullptr);
+    GUI_CreateTextSelectPlate(&g.copy, SELECT_X, 6, SELECT_W, 2, &DEFAULT_FONT, nullptr, copy_cb, nullptr);
     if (caller_max) {
         create_button(&g.insert, ROW1_X, 8, ROW1_W, INSERT);
         create_button(&g.remove, ROW2_X, 8, ROW1_W, REMOVE);

@@ -122,8 +122,10 @@ const char *field_cb(guiObject_t *, int dir, void *data)
                 e.curve.points[1] = e.curve.points[0];
             tfp_snprintf(str, sizeof(mp().text), "%d", v);
         }
-        if (changed)
+        if (changed) {
             _GUI_Redraw(&gui().graph.header);
+            _GUI_Redraw(&gui().name.header);  // an expo's name carries its value
+        }
         return str;
     }
     default: return "";
@@ -150,8 +152,11 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data)
     if (buttons & CHAN_ButtonMask(BUT_ENTER)) {
         if ((flags & BUTTON_LONGPRESS) && !(flags & BUTTON_RELEASE)) {
             store_curve();
-            MIXPAGE_Save();
-            PAGE_Pop();
+            // A setup that does not fit stays here with the warning; the curve is kept.
+            if (MIXPAGE_Save())
+                PAGE_Pop();
+            else
+                MIXPAGE_ShowSaveFailure();
             return 1;
         }
         return 0;

@@ -62,12 +62,16 @@ const char *value_cb(guiObject_t *obj, int dir, void *data)
     char *str = mp().text;
     u8 changed = 0;
     switch ((uintptr_t)data) {
-    case ROW_REVERSE:
+    case ROW_REVERSE: {
+        const u8 before = l.flags;
         if (dir > 0)
             l.flags |= CH_REVERSE;
         else if (dir < 0)
             l.flags &= (u8)~CH_REVERSE;
+        if (l.flags != before)
+            _GUI_Redraw(&gui().chan.header);  // the title marks a reversed channel with "!"
         return (l.flags & CH_REVERSE) ? "Reversed" : "Normal";
+    }
     case ROW_FAILSAFE:
         if (!(l.flags & CH_FAILSAFE_EN))
             return "Off";
@@ -120,7 +124,10 @@ void select_cb(guiObject_t *obj, void *data)
 {
     Limit &l = lim();
     switch ((uintptr_t)data) {
-    case ROW_REVERSE: l.flags ^= CH_REVERSE; break;
+    case ROW_REVERSE:
+        l.flags ^= CH_REVERSE;
+        _GUI_Redraw(&gui().chan.header);
+        break;
     case ROW_FAILSAFE: l.flags ^= CH_FAILSAFE_EN; break;
     case ROW_SAFETY:
         if (SRC_NUM(l.safetysw))
@@ -154,7 +161,8 @@ int row_cb(int absrow, int relrow, int y, void *)
     void *data = (void *)(uintptr_t)absrow;
     GUI_CreateLabelBox(&row.label, 2, (u16)y, 20, 2, &DEFAULT_FONT, nullptr, nullptr, row_names[absrow]);
     const bool pressable = absrow == ROW_REVERSE || absrow == ROW_FAILSAFE || absrow == ROW_SAFETY;
-    GUI_CreateTextSourcePlate(&row.value, 24, (u16)y, 20, 2, &DEFAULT_FONT, pressable ? select_cb : nullptr, value_cb,
+    // Ten letters: an inverted safety switch on a renamed virtual channel.
+    GUI_CreateTextSourcePlate(&row.value, 24, (u16)y, 22, 2, &DEFAULT_FONT, pressable ? select_cb : nullptr, value_cb,
                               absrow == ROW_SAFETY ? input_cb : nullptr, data);
     if (absrow == ROW_SAFEVAL)
         GUI_TextSelectEnable(&row.value, SRC_NUM(lim().safetysw) != 0);
@@ -169,6 +177,7 @@ guiObject_t *getobj_cb(int relrow, int, void *)
 void revert_cb(guiObject_t *, const void *)
 {
     lim() = mp().saved_limit;
+    _GUI_Redraw(&gui().chan.header);
     for (unsigned r = 0; r < ROW_LAST; r++) {
         redraw_row(r);
         if (r == ROW_SAFEVAL)

@@ -126,16 +126,17 @@ int row_cb(int absrow, int relrow, int y, void *)
     mixer_list_row &row = gui().row[relrow];
     const unsigned dest = row_dest(absrow);
     void *data = (void *)(uintptr_t)dest;
+    // The name column holds a nine-letter virtual channel name after the button's blank.
     if (dest < VIRT1)
-        GUI_CreateButtonPlateText(&row.name.button, 0, (u16)y, 14, 2, &DEFAULT_FONT, MIXPAGE_ChanNameProtoCB, 0xFFFF,
+        GUI_CreateButtonPlateText(&row.name.button, 0, (u16)y, 20, 2, &DEFAULT_FONT, MIXPAGE_ChanNameProtoCB, 0xFFFF,
                                   limits_cb, data);
     else if (feeds_swash(dest))
-        GUI_CreateLabelBox(&row.name.label, 0, (u16)y, 14, 2, &DEFAULT_FONT, MIXPAGE_ChanNameProtoCB, nullptr, data);
+        GUI_CreateLabelBox(&row.name.label, 0, (u16)y, 20, 2, &DEFAULT_FONT, MIXPAGE_ChanNameProtoCB, nullptr, data);
     else
-        GUI_CreateButtonPlateText(&row.name.button, 0, (u16)y, 14, 2, &DEFAULT_FONT, MIXPAGE_ChanNameProtoCB, 0xFFFF,
+        GUI_CreateButtonPlateText(&row.name.button, 0, (u16)y, 20, 2, &DEFAULT_FONT, MIXPAGE_ChanNameProtoCB, 0xFFFF,
                                   rename_cb, data);
-    GUI_CreateButtonPlateText(&row.tmpl, 16, (u16)y, 16, 2, &DEFAULT_FONT, template_name_cb, 0xFFFF, template_cb, data);
-    GUI_CreateLabelBox(&row.src, 34, (u16)y, 16, 2, &DEFAULT_FONT, first_source_cb, nullptr, data);
+    GUI_CreateButtonPlateText(&row.tmpl, 20, (u16)y, 16, 2, &DEFAULT_FONT, template_name_cb, 0xFFFF, template_cb, data);
+    GUI_CreateLabelBox(&row.src, 38, (u16)y, 20, 2, &DEFAULT_FONT, first_source_cb, nullptr, data);
     return 1;
 }
 

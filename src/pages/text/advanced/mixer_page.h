@@ -111,3 +111,5 @@ int MIXPAGE_ReorderChannels(const u8 *list);
 void MIXPAGE_SyncMixers();
 // The working copy stored: template and mixers; 0 when the mixers do not fit.
 int MIXPAGE_Save();
+// The warning that the working copy does not fit into the model's free mixers.
+void MIXPAGE_ShowSaveFailure();

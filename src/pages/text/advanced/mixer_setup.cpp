@@ -41,6 +41,10 @@ u16 body_pos;  // selection in the body, kept while a sub-page (curve, reorder) 
 
 constexpr const char *mux_names[MUX_LAST] = {"replace", "mult", "add", "max", "min", "delay"};
 constexpr s32 GRAPH_CLIP = 12500;
+// The value column holds ten letters ("!" and a renamed virtual channel, "EXPO -100"),
+// its brackets left of the graph.
+constexpr u16 VALUE_X = 21;
+constexpr u16 VALUE_W = 22;
 
 mixer_page &mp() { return MIXPAGE_State(); }
 auto &gui() { return MIXPAGE_Objs().setup; }
@@ -445,8 +449,8 @@ int row_cb(int absrow, int relrow, int y, void *)
     mixer_value_row &row = gui().row[relrow];
     void *data = (void *)(uintptr_t)absrow;
     if (r->field == F_TRIM) {
-        GUI_CreateButtonPlateText(&row.title.button, 24, (u16)y, 16, 2, &DEFAULT_FONT, trim_text_cb, 0xFFFF, trim_cb,
-                                  data);
+        GUI_CreateButtonPlateText(&row.title.button, VALUE_X, (u16)y, 16, 2, &DEFAULT_FONT, trim_text_cb, 0xFFFF,
+                                  trim_cb, data);
         return 1;
     }
     if (r->field == F_LINK)
@@ -457,8 +461,8 @@ int row_cb(int absrow, int relrow, int y, void *)
     const bool pressable = r->field == F_SRC || r->field == F_SWITCH || r->field == F_CURVE || r->field == F_LINK ||
                            r->field == F_PAGE;
     const bool by_input = r->field == F_SRC || r->field == F_SWITCH;
-    GUI_CreateTextSourcePlate(&row.value, 24, (u16)y, 16, 2, &DEFAULT_FONT, pressable ? select_cb : nullptr, value_cb,
-                              by_input ? input_cb : nullptr, data);
+    GUI_CreateTextSourcePlate(&row.value, VALUE_X, (u16)y, VALUE_W, 2, &DEFAULT_FONT, pressable ? select_cb : nullptr,
+                              value_cb, by_input ? input_cb : nullptr, data);
     return 1;
 }
 
@@ -513,7 +517,9 @@ const char *chan_name_cb(guiObject_t *obj, const void *)
     return MIXPAGE_ChanNameProtoCB(obj, (const void *)(uintptr_t)mp().channel);
 }
 
-void show_save_failure()
+}  // namespace
+
+void MIXPAGE_ShowSaveFailure()
 {
     unsigned used = 0;
     for (const Mixer &m : Model.mixers)
@@ -524,12 +530,14 @@ void show_save_failure()
     PAGE_ShowWarning(nullptr, tempstring);
 }
 
+namespace {
+
 void save_cb(guiObject_t *, const void *)
 {
     if (MIXPAGE_Save())
         PAGE_Pop();
     else
-        show_save_failure();
+        MIXPAGE_ShowSaveFailure();
 }
 
 // A held Enter stores and stays. Its release must not activate the selected widget too.
@@ -538,7 +546,7 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data)
     if (buttons & CHAN_ButtonMask(BUT_ENTER)) {
         if ((flags & BUTTON_LONGPRESS) && !(flags & BUTTON_RELEASE)) {
             if (!MIXPAGE_Save())
-                show_save_failure();
+                MIXPAGE_ShowSaveFailure();
             return 1;
         }
         if ((flags & BUTTON_RELEASE) && (flags & BUTTON_HAD_LONGPRESS)) {
@@ -626,7 +634,8 @@ void MIXPAGE_ChangeTemplate(int show_header)
     auto &g = gui();
     if (show_header) {
         GUI_CreateLabelBox(&g.chan, 2, 0, 18, 2, &DEFAULT_FONT, chan_name_cb, nullptr, nullptr);
-        GUI_CreateTextSelectPlate(&g.tmpl, 20, 0, 14, 2, &DEFAULT_FONT, nullptr, template_cb, nullptr);
+        // Wide enough for "Expo&DR", and clear of a nine-letter channel name.
+        GUI_CreateTextSelectPlate(&g.tmpl, 21, 0, 16, 2, &DEFAULT_FONT, nullptr, template_cb, nullptr);
         GUI_CreateButtonPlateText(&g.save, 54, 0, 12, 2, &DEFAULT_FONT, nullptr, 0xFFFF, save_cb, "Save");
     } else if (s.firstObj) {
         // Another form: its rows differ, so no position carries over.

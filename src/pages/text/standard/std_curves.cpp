@@ -129,6 +129,11 @@ void point_press_cb(guiObject_t *, void *data)
     if (i == 0 || i >= NUM_POINTS - 1)
         return;
     hand_set() ^= (u8)(1u << (i - 1));
+    // A point let go follows its neighbours at once, not only at the next edit.
+    if (Mixer *m = mode_mixer()) {
+        make_nine_points(*m);
+        STDMIX_InterpolatePoints(m->curve.points, hand_set());
+    }
     update_points();
 }
 

@@ -238,7 +238,7 @@ void PAGE_SwashInit(int)
 {
     memset(&st(), 0, sizeof(std_page));
     PAGE_ShowHeader("SwashType");
-    GUI_CreateTextSelectPlate(&gui().top, 23, 0, 22, 2, &DEFAULT_FONT, nullptr, swash_type_cb, nullptr);  // "3Servo 120" fits
+    GUI_CreateTextSelectPlate(&gui().top, 23, 0, 24, 2, &DEFAULT_FONT, nullptr, swash_type_cb, nullptr);  // "3Servo 120x" fits
     static const char *const names[3] = {"ELE Mix", "AIL Mix", "PIT Mix"};
     for (unsigned r = 0; r < 3; r++) {
         label(r, (u16)(4 + 2 * r), names[r], 20);
