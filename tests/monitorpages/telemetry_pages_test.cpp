@@ -357,6 +357,47 @@ TEST_F(TelemetryPages, ThresholdStepsFollowTheValuesRange)
     EXPECT_NE(tp::screen_row(2).find("----"), std::string::npos);
 }
 
+// The longest names and threshold texts show whole between their selector's brackets, and
+// a selected name's closing bracket stays clear of the comparison beside it.
+TEST_F(TelemetryPages, LongestNamesAndThresholdsShowWhole)
+{
+    struct {
+        int type;
+        u8 id;
+        s32 value;
+        u8 units;
+        const char *name;
+        const char *text;
+    } cases[] = {
+        {TELEM_DSM, TELEM_DSM_PBOX_VOLT1, 1000, 0, "Pbox.V1", "10.0V"},
+        {TELEM_DSM, TELEM_DSM_GFORCE_XMAX, -4000, 0, "g max X", "-40.0g"},
+        {TELEM_DSM, TELEM_DSM_JETCAT_RPM, 999999, 0, "Jc.RPM", "999999"},
+        {TELEM_FRSKY, TELEM_FRSKY_MIN_CELL, 420, 0, "MinCell", "4.20V"},
+        {TELEM_FRSKY, TELEM_FRSKY_VARIO, -500000, TELEMUNIT_FEET, "VSI", "-16400'"},
+        {TELEM_FRSKY, TELEM_FRSKY_DISCHARGE, 500000, 0, "DIS", "500000D"},
+    };
+    const u8 old_units = Transmitter.telem;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PROTOCOL_DeInit();
+        start_scripted(c.type);
+        Transmitter.telem = (u8)((old_units & ~(TELEMUNIT_FEET | TELEMUNIT_FAREN)) | c.units);
+        Model.telem_alarm[0] = c.id;
+        Model.telem_alarm_val[0] = c.value;
+        PAGE_ChangeByID(PAGEID_TELEMCFG, 0);
+        select(&telemcfg_obj::value, 0);
+        GUI_DrawScreen();
+        EXPECT_NE(tp::screen_row(1).find(std::string("[") + c.text), std::string::npos) << tp::screen_row(1);
+        select(&telemcfg_obj::name, 0);
+        GUI_RefreshScreen();
+        const std::string row = tp::screen_row(1);
+        EXPECT_NE(row.find(c.name), std::string::npos) << row;
+        EXPECT_NE(row.find("] >"), std::string::npos) << row;
+        EXPECT_NE(row.find(c.text), std::string::npos) << row;
+    }
+    Transmitter.telem = old_units;
+}
+
 TEST_F(TelemetryPages, SubPagesAndLayouts)
 {
     start_scripted(TELEM_FRSKY);
