@@ -1,7 +1,8 @@
 // Telemetry configuration and monitor pages: alarms set on the page fire from values a
 // DSM receiver sends through the CYRF6936 simulator; the monitor shows them and marks the
-// ones that stopped arriving. FrSky values are written into the store directly (a scripted
-// protocol stands in for the FrSky modules).
+// ones that stopped arriving. FrSky D8 on the CC2500 simulator feeds the monitor and an
+// alarm; the layout checks write their values into the store directly (a scripted protocol
+// stands in, so that every value can be set).
 #include "mainpage/fixture.h"
 
 #include "chip_sim.h"
@@ -468,6 +469,49 @@ TEST_F(TelemetryPages, SubPagesAndLayouts)
 }
 
 // A long-running alarm on alarms 4 to 6 leaves other pages, but not the telemetry pages.
+// FrSky D8 on the simulated CC2500: the hub values the receiver reports (here the recorded
+// ones the protocol plays where no receiver answers) reach the monitor marked fresh, the
+// values it never sends stay inverted, and an alarm set on the page sounds from them.
+TEST_F(TelemetryPages, FrskyValuesFromTheProtocolOnTheMonitorAndAnAlarm)
+{
+    sim::fit(CC2500);
+    Model.protocol = PROTOCOL_FRSKY2WAY;
+    Model.fixed_id = 0x0D8A0004;
+    PROTOCOL_Init(1);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    PAGE_PushByID(PAGEID_TELEMCFG, 0);
+    select(&telemcfg_obj::name, 0);
+    for (int i = 0; i < TELEM_FRSKY_TEMP2; i++)
+        press(RIGHT);
+    press(DOWN);
+    press(LEFT);  // "<=": at or below the threshold of 0
+    EXPECT_EQ(Model.telem_alarm[0], TELEM_FRSKY_TEMP2);
+    EXPECT_EQ(Model.telem_flags, 1);
+    EXPECT_EQ(Model.telem_alarm_val[0], 0);
+
+    PAGE_PushFromMain(PAGEID_TXMENU, 0);
+    PAGE_PushByID(PAGEID_TELEMMON, 0);
+    GUI_DrawScreen();
+    housekeeping(1);
+    EXPECT_EQ(cell_text(3, 2, 3), MARK + "0C") << "nothing received yet";
+    // The first round of recorded frames carries another id; the second one is ours.
+    housekeeping(130);
+    EXPECT_EQ(cell_text(2, 2, 4), "26C ") << tp::screen_row(2);
+    EXPECT_EQ(cell_text(3, 2, 5), "-20C ") << tp::screen_row(3);
+    EXPECT_EQ(cell_text(5, 2, 5), "100% ") << tp::screen_row(5);
+    EXPECT_EQ(cell_text(6, 2, 6), "-0.74m") << tp::screen_row(6);
+    EXPECT_EQ(cell_text(8, 9, 2), "-3") << tp::screen_row(8) << " link RSSI, -32d to -39d";
+    EXPECT_EQ(cell_text(8, 12, 1), "d") << tp::screen_row(8);
+    EXPECT_EQ(cell_text(4, 2, 3), MARK + "0R") << "no RPM in the recording";
+    EXPECT_EQ(cell_text(1, 18, 3), MARK + "0V") << "no cell voltages";
+    ASSERT_FALSE(heard.empty()) << "Temp2 at -20 is at or below 0";
+    EXPECT_EQ(heard[0].freq, alarm_freq[0]);
+    // The values keep arriving: they stay fresh across many freshness windows.
+    housekeeping(300);
+    EXPECT_EQ(cell_text(3, 2, 5), "-20C ") << tp::screen_row(3);
+    EXPECT_EQ(cell_text(2, 2, 4), "26C ") << tp::screen_row(2);
+}
+
 TEST_F(TelemetryPages, LongRunningAlarmLeavesOtherPages)
 {
     start_scripted(TELEM_FRSKY);
