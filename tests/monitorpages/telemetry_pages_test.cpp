@@ -1,7 +1,8 @@
 // Telemetry configuration and monitor pages: alarms set on the page fire from values a
 // DSM receiver sends through the CYRF6936 simulator; the monitor shows them and marks the
-// ones that stopped arriving. FrSky values are written into the store directly (a scripted
-// protocol stands in for the FrSky modules).
+// ones that stopped arriving. FrSky D8 on the CC2500 simulator feeds the monitor and an
+// alarm; the layout checks write their values into the store directly (a scripted protocol
+// stands in, so that every value can be set).
 #include "mainpage/fixture.h"
 
 #include "chip_sim.h"
@@ -357,6 +358,47 @@ TEST_F(TelemetryPages, ThresholdStepsFollowTheValuesRange)
     EXPECT_NE(tp::screen_row(2).find("----"), std::string::npos);
 }
 
+// The longest names and threshold texts show whole between their selector's brackets, and
+// a selected name's closing bracket stays clear of the comparison beside it.
+TEST_F(TelemetryPages, LongestNamesAndThresholdsShowWhole)
+{
+    struct {
+        int type;
+        u8 id;
+        s32 value;
+        u8 units;
+        const char *name;
+        const char *text;
+    } cases[] = {
+        {TELEM_DSM, TELEM_DSM_PBOX_VOLT1, 1000, 0, "Pbox.V1", "10.0V"},
+        {TELEM_DSM, TELEM_DSM_GFORCE_XMAX, -4000, 0, "g max X", "-40.0g"},
+        {TELEM_DSM, TELEM_DSM_JETCAT_RPM, 999999, 0, "Jc.RPM", "999999"},
+        {TELEM_FRSKY, TELEM_FRSKY_MIN_CELL, 420, 0, "MinCell", "4.20V"},
+        {TELEM_FRSKY, TELEM_FRSKY_VARIO, -500000, TELEMUNIT_FEET, "VSI", "-16400'"},
+        {TELEM_FRSKY, TELEM_FRSKY_DISCHARGE, 500000, 0, "DIS", "500000D"},
+    };
+    const u8 old_units = Transmitter.telem;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PROTOCOL_DeInit();
+        start_scripted(c.type);
+        Transmitter.telem = (u8)((old_units & ~(TELEMUNIT_FEET | TELEMUNIT_FAREN)) | c.units);
+        Model.telem_alarm[0] = c.id;
+        Model.telem_alarm_val[0] = c.value;
+        PAGE_ChangeByID(PAGEID_TELEMCFG, 0);
+        select(&telemcfg_obj::value, 0);
+        GUI_DrawScreen();
+        EXPECT_NE(tp::screen_row(1).find(std::string("[") + c.text), std::string::npos) << tp::screen_row(1);
+        select(&telemcfg_obj::name, 0);
+        GUI_RefreshScreen();
+        const std::string row = tp::screen_row(1);
+        EXPECT_NE(row.find(c.name), std::string::npos) << row;
+        EXPECT_NE(row.find("] >"), std::string::npos) << row;
+        EXPECT_NE(row.find(c.text), std::string::npos) << row;
+    }
+    Transmitter.telem = old_units;
+}
+
 TEST_F(TelemetryPages, SubPagesAndLayouts)
 {
     start_scripted(TELEM_FRSKY);
@@ -427,6 +469,49 @@ TEST_F(TelemetryPages, SubPagesAndLayouts)
 }
 
 // A long-running alarm on alarms 4 to 6 leaves other pages, but not the telemetry pages.
+// FrSky D8 on the simulated CC2500: the hub values the receiver reports (here the recorded
+// ones the protocol plays where no receiver answers) reach the monitor marked fresh, the
+// values it never sends stay inverted, and an alarm set on the page sounds from them.
+TEST_F(TelemetryPages, FrskyValuesFromTheProtocolOnTheMonitorAndAnAlarm)
+{
+    sim::fit(CC2500);
+    Model.protocol = PROTOCOL_FRSKY2WAY;
+    Model.fixed_id = 0x0D8A0004;
+    PROTOCOL_Init(1);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    PAGE_PushByID(PAGEID_TELEMCFG, 0);
+    select(&telemcfg_obj::name, 0);
+    for (int i = 0; i < TELEM_FRSKY_TEMP2; i++)
+        press(RIGHT);
+    press(DOWN);
+    press(LEFT);  // "<=": at or below the threshold of 0
+    EXPECT_EQ(Model.telem_alarm[0], TELEM_FRSKY_TEMP2);
+    EXPECT_EQ(Model.telem_flags, 1);
+    EXPECT_EQ(Model.telem_alarm_val[0], 0);
+
+    PAGE_PushFromMain(PAGEID_TXMENU, 0);
+    PAGE_PushByID(PAGEID_TELEMMON, 0);
+    GUI_DrawScreen();
+    housekeeping(1);
+    EXPECT_EQ(cell_text(3, 2, 3), MARK + "0C") << "nothing received yet";
+    // The first round of recorded frames carries another id; the second one is ours.
+    housekeeping(130);
+    EXPECT_EQ(cell_text(2, 2, 4), "26C ") << tp::screen_row(2);
+    EXPECT_EQ(cell_text(3, 2, 5), "-20C ") << tp::screen_row(3);
+    EXPECT_EQ(cell_text(5, 2, 5), "100% ") << tp::screen_row(5);
+    EXPECT_EQ(cell_text(6, 2, 6), "-0.74m") << tp::screen_row(6);
+    EXPECT_EQ(cell_text(8, 9, 2), "-3") << tp::screen_row(8) << " link RSSI, -32d to -39d";
+    EXPECT_EQ(cell_text(8, 12, 1), "d") << tp::screen_row(8);
+    EXPECT_EQ(cell_text(4, 2, 3), MARK + "0R") << "no RPM in the recording";
+    EXPECT_EQ(cell_text(1, 18, 3), MARK + "0V") << "no cell voltages";
+    ASSERT_FALSE(heard.empty()) << "Temp2 at -20 is at or below 0";
+    EXPECT_EQ(heard[0].freq, alarm_freq[0]);
+    // The values keep arriving: they stay fresh across many freshness windows.
+    housekeeping(300);
+    EXPECT_EQ(cell_text(3, 2, 5), "-20C ") << tp::screen_row(3);
+    EXPECT_EQ(cell_text(2, 2, 4), "26C ") << tp::screen_row(2);
+}
+
 TEST_F(TelemetryPages, LongRunningAlarmLeavesOtherPages)
 {
     start_scripted(TELEM_FRSKY);

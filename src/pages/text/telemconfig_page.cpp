@@ -11,9 +11,11 @@ namespace {
 
 constexpr u16 MSG_X = 20;
 constexpr u16 MSG_Y = 10;
-constexpr u16 TEXTSEL1_X = 6, TEXTSEL1_W = 14;
+// Seven characters between the brackets, for the longest short names ("Pbox.V1") and
+// thresholds ("-16400'"); the name starts a unit early so its bracket clears the comparison's.
+constexpr u16 TEXTSEL1_X = 5, TEXTSEL1_W = 16;
 constexpr u16 TEXTSEL2_X = 24, TEXTSEL2_W = 8;
-constexpr u16 TEXTSEL3_X = 36, TEXTSEL3_W = 14;  // room for "12.3V" between the brackets
+constexpr u16 TEXTSEL3_X = 36, TEXTSEL3_W = 16;
 
 u16 current_selected;  // list position across visits
 
