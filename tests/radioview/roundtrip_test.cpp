@@ -14,6 +14,7 @@ struct Family {
     u32 fixed_id;
     s32 tolerance;  // one step of the packing, in the mixer's scale
     int carried;    // channels the packing carries as values (the rest are flags)
+    s32 beyond = 0;  // what the slots past the model's channels decode to
 };
 
 const Family families[] = {
@@ -27,6 +28,9 @@ const Family families[] = {
     {"V202", PROTOCOL_V202, 8, 0, 79, 4},
     {"CX10", PROTOCOL_CX10, 8, 0, 20, 4},
     {"MJXq", PROTOCOL_MJXQ, 8, 0, 79, 4},
+    {"Flysky", PROTOCOL_FLYSKY, 8, 0, 20, 8},
+    // 14 slots; the last two send 1500 µs, 3 µs above the packing's centre of 1497.
+    {"AFHDS-2A", PROTOCOL_AFHDS2A, 12, 0, 20, 14, 3 * 10000 / 497},
 };
 
 // Positions across the travel, both ends included; each channel takes a different one.
@@ -54,9 +58,10 @@ TEST_P(RoundTrip, DecodedChannelsMatchTheMixerOutput)
             for (int k = 0; k < d.count; k++) {
                 const int ch = d.channel[k];
                 ASSERT_GE(ch, 0);
-                ASSERT_LT(ch, f.num_channels);
-                EXPECT_LE(std::abs(d.value[k] - Channels[ch]), f.tolerance)
-                    << f.name << " channel " << ch + 1 << " sent " << Channels[ch] << " decoded " << d.value[k];
+                ASSERT_LT(ch, f.carried);
+                const s32 sent = ch < f.num_channels ? (s32)Channels[ch] : f.beyond;
+                EXPECT_LE(std::abs(d.value[k] - sent), f.tolerance)
+                    << f.name << " channel " << ch + 1 << " sent " << sent << " decoded " << d.value[k];
                 seen[ch]++;
             }
         }
