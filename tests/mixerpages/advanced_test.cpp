@@ -62,7 +62,7 @@ void open_setup(unsigned dest)
 
 // The value selector of setup row r and its text (all forms fit on one screen).
 guiTextSelect_t &value(int r) { return setup_gui().row[r].value; }
-std::string val(int r) { return value_text(21, 2 + 2 * r); }
+std::string val(int r) { return value_text(23, 2 + 2 * r); }
 
 // Steps the template selector until it shows t.
 void choose_template(u8 t)
@@ -393,11 +393,11 @@ TEST_F(MixerSetup, ComplexMixerCountPageAndTrim)
     EXPECT_EQ(state().mixer[2].flags & MIXER_MUX_MASK, MUX_ADD);
     guiButton_t &trim = setup_gui().row[8].title.button;
     EXPECT_FALSE(GUI_IsHidden(&trim.header)) << "aileron has a trim";
-    EXPECT_EQ(value_text(21, 18), "Trim");
+    EXPECT_EQ(value_text(23, 18), "Trim");
     select(trim);
     press(ENTER);
     EXPECT_EQ(state().mixer[2].flags & MIXER_APPLY_TRIM, 0);
-    EXPECT_EQ(value_text(21, 18), "No Trim");
+    EXPECT_EQ(value_text(23, 18), "No Trim");
     select(value(4));
     for (int i = 0; i < 4; i++)
         press(RIGHT);  // AIL -> AUX4
@@ -481,11 +481,11 @@ TEST_F(MixerSetup, LongestNamesAndValuesShowWhole)
     state().mixer[0].src = inverted_virt1;
     state().mixer[0].curve.points[0] = -100;
     GUI_RedrawAllObjects();
-    EXPECT_EQ(value_text(21, 2, 10), "!ABCDEFGHI");
-    EXPECT_EQ(value_text(21, 4, 10), "EXPO -100");
+    EXPECT_EQ(value_text(23, 2, 10), "!ABCDEFGHI");
+    EXPECT_EQ(value_text(23, 4, 10), "EXPO -100");
     select(value(1));
     press(RIGHT);
-    EXPECT_EQ(value_text(21, 4, 10), "Deadband");
+    EXPECT_EQ(value_text(23, 4, 10), "Deadband");
     choose_template(MIXERTEMPLATE_COMPLEX);
     EXPECT_NE(row(0).find("[Complex]"), std::string::npos);
     press(EXIT);

@@ -43,7 +43,7 @@ constexpr const char *mux_names[MUX_LAST] = {"replace", "mult", "add", "max", "m
 constexpr s32 GRAPH_CLIP = 12500;
 // The value column holds ten letters ("!" and a renamed virtual channel, "EXPO -100"),
 // its brackets left of the graph.
-constexpr u16 VALUE_X = 21;
+constexpr u16 VALUE_X = 23;
 constexpr u16 VALUE_W = 22;
 
 mixer_page &mp() { return MIXPAGE_State(); }
