@@ -27,6 +27,16 @@ std::string row_with(const std::string &text)
     return "";
 }
 
+// A channel as the monitor shows it: the name in an 8-character column, then the percentage
+// right-aligned in the 5 characters after it.
+std::string cell(const std::string &name, const std::string &value)
+{
+    std::string c = name;
+    c.resize(8, ' ');
+    return c + std::string(value.size() < 5 ? 5 - value.size() : 0, ' ') + value;
+}
+std::string cell(const std::string &name, int value) { return cell(name, std::to_string(value)); }
+
 void open_monitor()
 {
     PAGE_PushByID(PAGEID_TXMENU, 0);
@@ -41,7 +51,7 @@ TEST_F(ChannelMonitor, MixerOutputFollowsTheSticks)
     EXPECT_EQ(tp::screen_row(0).rfind("Mixer output", 0), 0u);
     EXPECT_NE(tp::screen_row(0).find("->"), std::string::npos);
     const s32 before = Channels[0];
-    EXPECT_NE(row_with("Ch1 ").find("Ch1     " + std::to_string(before / 100)), std::string::npos);
+    EXPECT_NE(row_with("Ch1 ").find(cell("Ch1", before / 100)), std::string::npos);
 
     // Model 1 drives its first channel from a primary stick: move each and watch Ch1.
     int moved = 0;
@@ -54,11 +64,11 @@ TEST_F(ChannelMonitor, MixerOutputFollowsTheSticks)
             tp::set_raw_input(input, 0);
     }
     ASSERT_NE(moved, 0);
-    EXPECT_NE(row_with("Ch1 ").find("Ch1     " + std::to_string(Channels[0] / 100)), std::string::npos)
+    EXPECT_NE(row_with("Ch1 ").find(cell("Ch1", Channels[0] / 100)), std::string::npos)
         << tp::screen_text();
     tp::set_raw_input(moved, -10000);
     pass();
-    EXPECT_NE(row_with("Ch1 ").find("Ch1     " + std::to_string(Channels[0] / 100)), std::string::npos)
+    EXPECT_NE(row_with("Ch1 ").find(cell("Ch1", Channels[0] / 100)), std::string::npos)
         << tp::screen_text();
 }
 
@@ -81,8 +91,8 @@ TEST_F(ChannelMonitor, PercentagesTruncateTowardZero)
         PAGE_Event();
         GUI_RefreshScreen();
         const std::string row = row_with("Virt1");
-        EXPECT_NE(row.find(std::string("Virt1   ") + c.shown), std::string::npos) << row;
-        EXPECT_EQ(row.find(std::string("Virt1   ") + c.shown + "0"), std::string::npos) << row;
+        EXPECT_NE(row.find(cell("Virt1", c.shown)), std::string::npos) << row;
+        EXPECT_EQ(row.find(cell("Virt1", c.shown) + "0"), std::string::npos) << row;
     }
 }
 
@@ -170,8 +180,8 @@ TEST_F(ChannelMonitor, StickInputShowsTrainerChannelsFirst)
         for (int i = 0; i < c.shown; i++)
             EXPECT_EQ(cp.index[i], SRC_FIRST_PPM - 1 + i);
         EXPECT_EQ(cp.index[c.shown], INP_AILERON - 1);
-        EXPECT_NE(row_with("PPM1").find("PPM1    10"), std::string::npos);
-        EXPECT_NE(row_with("PPM1").find("PPM2    20"), std::string::npos);
+        EXPECT_NE(row_with("PPM1").find(cell("PPM1", 10)), std::string::npos);
+        EXPECT_NE(row_with("PPM1").find(cell("PPM2", 20)), std::string::npos);
         EXPECT_NE(row_with("PPM" + std::to_string(c.shown) + " ").find(std::to_string(c.shown * 10)),
                   std::string::npos);
         EXPECT_EQ(row_with("PPM" + std::to_string(c.shown + 1) + " "), "");
@@ -179,12 +189,12 @@ TEST_F(ChannelMonitor, StickInputShowsTrainerChannelsFirst)
         // The trainer values follow the trainer input; the last input is scrolled to.
         ppmChannels[1] = -5000;
         pass();
-        EXPECT_NE(row_with("PPM2").find("PPM2    -50"), std::string::npos) << tp::screen_text();
+        EXPECT_NE(row_with("PPM2").find(cell("PPM2", -50)), std::string::npos) << tp::screen_text();
         for (int i = 0; i < 20; i++)
             press(DOWN);
         tp::set_raw_input(INP_FMOD2, 10000);
         pass();
-        EXPECT_NE(row_with("FMODE2").find("FMODE2  100"), std::string::npos) << tp::screen_text();
+        EXPECT_NE(row_with("FMODE2").find(cell("FMODE2", 100)), std::string::npos) << tp::screen_text();
         tp::set_raw_input(INP_FMOD2, -10000);
     }
     ppmSync = 0;

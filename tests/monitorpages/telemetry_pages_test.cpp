@@ -468,6 +468,44 @@ TEST_F(TelemetryPages, SubPagesAndLayouts)
     EXPECT_NE(tp::screen_row(4).find("RPM"), std::string::npos);
 }
 
+// A flight pack above 10 V and a temperature in Fahrenheit fill the DSM cells before "RxV" and
+// "RPM"; fresh or gone stale (with the marker), they leave those labels whole.
+TEST_F(TelemetryPages, DsmValuesLeaveTheLabelsBesideThemWhole)
+{
+    const u8 old_units = Transmitter.telem;
+    Transmitter.telem = (u8)(old_units | TELEMUNIT_FAREN);
+    start_scripted(TELEM_DSM);
+    Telemetry.value[TELEM_DSM_FLOG_VOLT2] = 1110;
+    Telemetry.value[TELEM_DSM_FLOG_TEMP1] = 45;  // 113F
+    Telemetry.value[TELEM_DSM_FLOG_VOLT1] = 495;
+    Telemetry.value[TELEM_DSM_FLOG_RPM1] = 1500;
+    for (int id : {TELEM_DSM_FLOG_VOLT2, TELEM_DSM_FLOG_TEMP1, TELEM_DSM_FLOG_VOLT1, TELEM_DSM_FLOG_RPM1})
+        TELEMETRY_SetUpdated(id);
+    PAGE_PushByID(PAGEID_TXMENU, 0);
+    PAGE_PushByID(PAGEID_TELEMMON, 0);
+    GUI_DrawScreen();
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "stale" : "fresh");
+        if (stale) {
+            // Two freshness windows without a frame.
+            for (int i = 0; i < 2; i++) {
+                tp::set_time_ms(tp::now_ms() + 5000);
+                TELEMETRY_Alarm();
+            }
+            Telemetry.value[TELEM_DSM_FLOG_VOLT2] = 1120;
+            Telemetry.value[TELEM_DSM_FLOG_TEMP1] = 46;
+        }
+        pass();
+        const std::string m = stale ? MARK : "";
+        const std::string temp = tp::screen_row(3), bat = tp::screen_row(4);
+        EXPECT_NE(temp.find(m + (stale ? "114F" : "113F")), std::string::npos) << temp;
+        EXPECT_NE(temp.find("RxV " + m + "4.95V"), std::string::npos) << temp;
+        EXPECT_NE(bat.find(m + (stale ? "11.2V" : "11.1V")), std::string::npos) << bat;
+        EXPECT_NE(bat.find("RPM " + m + "1500"), std::string::npos) << bat;
+    }
+    Transmitter.telem = old_units;
+}
+
 // A long-running alarm on alarms 4 to 6 leaves other pages, but not the telemetry pages.
 // FrSky D8 on the simulated CC2500: the hub values the receiver reports (here the recorded
 // ones the protocol plays where no receiver answers) reach the monitor marked fresh, the

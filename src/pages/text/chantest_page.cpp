@@ -51,19 +51,25 @@ s32 channel_value(int k)
     return MIXER_GetInputs()[k + 1];
 }
 
-// "<name>" padded to the value's column, then the percentage.
+// "<name>" padded to the value's column, then the percentage right-aligned in its column,
+// so that the units of a column of values line up.
 const char *chan_cb(guiObject_t *, const void *data)
 {
     chantest_page &cp = state();
     const unsigned d = (unsigned)(uintptr_t)data;
     INPUT_SourceName(cp.text, (unsigned)cp.index[d] + 1);
-    constexpr unsigned cols = VALUE_OFFSET / 2;  // characters of 2 units
+    constexpr unsigned cols = VALUE_OFFSET / 2;         // characters of 2 units
+    constexpr unsigned value_cols = LABEL_CHAN_W / 2;
     unsigned len = (unsigned)strlen(cp.text);
     if (len > cols - 1)
         len = cols - 1;
-    while (len < cols)
+    char value[8];
+    tfp_snprintf(value, (int)sizeof(value), "%d", cp.pctvalue[d]);
+    const unsigned vlen = (unsigned)strlen(value);
+    const unsigned end = cols + (vlen < value_cols ? value_cols - vlen : 0);
+    while (len < end)
         cp.text[len++] = ' ';
-    tfp_snprintf(cp.text + len, (int)(sizeof(cp.text) - len), "%d", cp.pctvalue[d]);
+    strlcpy(cp.text + len, value, sizeof(cp.text) - len);
     return cp.text;
 }
 

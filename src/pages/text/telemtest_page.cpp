@@ -63,8 +63,10 @@ constexpr telem_layout dsm_layout[] = {
     L(0, 34, 16, F_LABEL), V(0, 36, TELEM_DSM_FLOG_FRAMELOSS),
     L(1, 0, 16, L_LABEL), V(1, 4, TELEM_DSM_FLOG_FADESL), L(1, 18, 16, R_LABEL), V(1, 24, TELEM_DSM_FLOG_FADESR),
     L(1, 34, 16, H_LABEL), V(1, 36, TELEM_DSM_FLOG_HOLDS),
-    L(2, 0, 8, TEMP_LABEL), V(2, 10, TELEM_DSM_FLOG_TEMP1), L(2, 18, 8, RXV_LABEL), V(2, 36, TELEM_DSM_FLOG_VOLT1),
-    L(3, 0, 8, BATT_LABEL), V(3, 10, TELEM_DSM_FLOG_VOLT2), L(3, 18, 8, RPM_LABEL), V(3, 36, TELEM_DSM_FLOG_RPM1),
+    // "RxV" and "RPM" stand just before their values: a battery above 10 V ("11.1V") or a
+    // temperature in Fahrenheit ("113F"), with the stale marker, takes the 12 units after 10.
+    L(2, 0, 8, TEMP_LABEL), V(2, 10, TELEM_DSM_FLOG_TEMP1), L(2, 28, 8, RXV_LABEL), V(2, 36, TELEM_DSM_FLOG_VOLT1),
+    L(3, 0, 8, BATT_LABEL), V(3, 10, TELEM_DSM_FLOG_VOLT2), L(3, 28, 8, RPM_LABEL), V(3, 36, TELEM_DSM_FLOG_RPM1),
     END,
 };
 
