@@ -312,15 +312,27 @@ TEST_F(Wk2x01, HopsEveryFourPacketsAndRewritesThePower)
 
 TEST_F(Wk2x01, BindingEndsWhenTheSticksMove)
 {
-    Model.protocol = PROTOCOL_WK2601;
-    WK2x01_Cmds(PROTOCMD_INIT);
-    ASSERT_TRUE(run_frames(1));
-    EXPECT_EQ(frames()[0].payload[0], 0xB9);
-    move_sticks();
-    ASSERT_TRUE(run_frames(3));
-    EXPECT_EQ(PROTOCOL_Binding(), 0u);
-    EXPECT_EQ(frames()[1].payload[0], 0xB9);  // the packet that saw the move
-    EXPECT_NE(frames()[2].payload[0], 0xB9);
+    const struct {
+        Protocols protocol;
+        u8 bind_byte0;
+    } cases[] = {{PROTOCOL_WK2601, 0xB9}, {PROTOCOL_WK2801, 0xC5}, {PROTOCOL_WK2401, 0xA5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(ProtocolNames[c.protocol]);
+        sim::clear_frames(CYRF6936);
+        for (int i = 1; i <= 4; i++)
+            tp::set_raw_input(i, 0);  // sticks back where binding starts
+        Model.protocol = c.protocol;
+        Model.fixed_id = 0;
+        WK2x01_Cmds(PROTOCMD_INIT);
+        ASSERT_TRUE(run_frames(1));
+        EXPECT_EQ(frames()[0].payload[0], c.bind_byte0);
+        move_sticks();
+        ASSERT_TRUE(run_frames(3));
+        EXPECT_EQ(PROTOCOL_Binding(), 0u);
+        EXPECT_EQ(frames()[1].payload[0], c.bind_byte0);  // the packet that saw the move
+        EXPECT_NE(frames()[2].payload[0], c.bind_byte0);
+        CLOCK_StopTimer();
+    }
 }
 
 TEST_F(Wk2x01, AnswersTheFramework)
