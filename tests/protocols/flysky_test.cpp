@@ -178,6 +178,22 @@ TEST_F(Flysky, ToyModelExtensions)
     ASSERT_TRUE(run_frames(1));
     EXPECT_EQ(frames()[0].payload[13], 0x03);
     EXPECT_EQ(frames()[0].payload[14], 0xD1);
+    // Channels 9 to 12 count one by one as the model has them.
+    for (int k = 4; k < 8; k++)
+        Channels[k] = -10000;
+    const struct {
+        u8 num_channels;
+        u8 b13, b14;
+    } counts[] = {{9, 0x83, 0x20}, {10, 0x83, 0x28}, {11, 0x83, 0x2C}, {12, 0x83, 0x2E}};
+    for (const auto &c : counts) {
+        SCOPED_TRACE((int)c.num_channels);
+        Model.num_channels = c.num_channels;
+        sim::clear_frames(A7105);
+        FLYSKY_Cmds(PROTOCMD_INIT);
+        ASSERT_TRUE(run_frames(1));
+        EXPECT_EQ(frames()[0].payload[13], c.b13);
+        EXPECT_EQ(frames()[0].payload[14], c.b14);
+    }
 }
 
 TEST_F(Flysky, BindingLastsAsLongAsTheDialogSays)
