@@ -55,6 +55,8 @@ TEST_F(Flysky, IdsAndHoppingTables)
         {0x00BEEF96, 4, 0x00BEEF96},  // CX20 replaces two channels
         {0x00000010, 4, 0x00000010},
         {0x0000004E, 4, 0x0000004E},
+        {0x00000030, 4, 0x00000030},  // CX20 offsets 3 and 8: the last of their ranges
+        {0x00000080, 4, 0x00000080},
         {0x000000F2, 0, 0x00000082},
     };
     for (const auto &c : cases) {
