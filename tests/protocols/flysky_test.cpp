@@ -55,6 +55,8 @@ TEST_F(Flysky, IdsAndHoppingTables)
         {0x00BEEF96, 4, 0x00BEEF96},  // CX20 replaces two channels
         {0x00000010, 4, 0x00000010},
         {0x0000004E, 4, 0x0000004E},
+        {0x00000030, 4, 0x00000030},  // CX20 offsets 3 and 8: the last of their ranges
+        {0x00000080, 4, 0x00000080},
         {0x000000F2, 0, 0x00000082},
     };
     for (const auto &c : cases) {
@@ -178,6 +180,22 @@ TEST_F(Flysky, ToyModelExtensions)
     ASSERT_TRUE(run_frames(1));
     EXPECT_EQ(frames()[0].payload[13], 0x03);
     EXPECT_EQ(frames()[0].payload[14], 0xD1);
+    // Channels 9 to 12 count one by one as the model has them.
+    for (int k = 4; k < 8; k++)
+        Channels[k] = -10000;
+    const struct {
+        u8 num_channels;
+        u8 b13, b14;
+    } counts[] = {{9, 0x83, 0x20}, {10, 0x83, 0x28}, {11, 0x83, 0x2C}, {12, 0x83, 0x2E}};
+    for (const auto &c : counts) {
+        SCOPED_TRACE((int)c.num_channels);
+        Model.num_channels = c.num_channels;
+        sim::clear_frames(A7105);
+        FLYSKY_Cmds(PROTOCMD_INIT);
+        ASSERT_TRUE(run_frames(1));
+        EXPECT_EQ(frames()[0].payload[13], c.b13);
+        EXPECT_EQ(frames()[0].payload[14], c.b14);
+    }
 }
 
 TEST_F(Flysky, BindingLastsAsLongAsTheDialogSays)

@@ -142,6 +142,9 @@ TEST_F(J6Pro, RefusedAnswersAnnounceAgainAfter500)
         {"long", [] { auto a = answer_for(MFG); a.push_back(0); return a; }(), -1, ANSWER_STATUS},
         {"length lies", answer_for(MFG), 200, ANSWER_STATUS},
         {"status without the flags", answer_for(MFG), -1, 0x02},
+        {"status without 0x08", answer_for(MFG), -1, 0x12},
+        {"status without 0x02", answer_for(MFG), -1, 0x18},
+        {"status without 0x10", answer_for(MFG), -1, 0x0A},
         {"empty", {}, -1, ANSWER_STATUS},
     };
     for (const auto &c : cases) {

@@ -215,9 +215,10 @@ TEST_F(Wk2x01, Wk2601ChannelModes)
         // 6+1: the throttle at 0 is re-encoded as 218 and reversed, e = 0 in frame 2.
         {"6+1 throttle 0", 2, 0, 0, 0, 0, 0, 0, 2, {{2, 218}, {6, 0x00}, {5, 0x00}, {7, 0x20}, {8, 0x00}, {9, 0x80 | 0x04 | 2}}},
         {"6+1 full throttle", 2, 0, 0, 10000, 0, -10240, 0, 1, {{2, (u8)((293 * 1000 - 228540) / 220 + 218)}, {7, 0x04}}},
-        // Half throttle: t = 500, e = 1023 - 500 * 1023 / 1490 = 680 in frame 2; reversed e = 343.
+        // Half throttle: t = 500, e = 1023 - 500 * 1023 / 1490 = 680 in frame 2. Reversed at
+        // t = -700: e = 700 * 1023 / 1490 = 480, and t' = 218 clears the throttle's bit 8 in byte 4.
         {"6+1 half throttle", 2, 0, 0, 5000, 0, 0, 0, 2, {{2, 218}, {4, 0x00}, {5, 0x00}, {6, 0xA8}, {7, 0x00}, {9, 0x20 | 0x80 | 0x04 | 2}}},
-        {"6+1 half reverse", 2, 0, 0, -5000, 0, 0, 0, 2, {{2, 218}, {4, 0x08}, {6, 0x57}, {7, 0x20}, {9, 0x10 | 0x80 | 0x04 | 2}}},
+        {"6+1 reverse", 2, 0, 0, -7000, 0, 0, 0, 2, {{2, 218}, {4, 0x08}, {6, 0xE0}, {7, 0x20}, {9, 0x10 | 0x80 | 0x04 | 2}}},
         // t = 900: t' = 35160 / 220 + 218 = 377; channel 6 at 1024 is reduced in frame 1 to
         // 1024 - 1024 * 16 * 159 / 29300 = 936.
         {"6+1 high throttle", 2, 0, 0, 9000, 0, 10000, 0, 1, {{2, 0x79}, {4, 0x04}, {5, 0xA8}, {6, 0x00}, {7, 0x00}, {9, 0xC0 | 0x04 | 1}}},
@@ -311,15 +312,27 @@ TEST_F(Wk2x01, HopsEveryFourPacketsAndRewritesThePower)
 
 TEST_F(Wk2x01, BindingEndsWhenTheSticksMove)
 {
-    Model.protocol = PROTOCOL_WK2601;
-    WK2x01_Cmds(PROTOCMD_INIT);
-    ASSERT_TRUE(run_frames(1));
-    EXPECT_EQ(frames()[0].payload[0], 0xB9);
-    move_sticks();
-    ASSERT_TRUE(run_frames(3));
-    EXPECT_EQ(PROTOCOL_Binding(), 0u);
-    EXPECT_EQ(frames()[1].payload[0], 0xB9);  // the packet that saw the move
-    EXPECT_NE(frames()[2].payload[0], 0xB9);
+    const struct {
+        Protocols protocol;
+        u8 bind_byte0;
+    } cases[] = {{PROTOCOL_WK2601, 0xB9}, {PROTOCOL_WK2801, 0xC5}, {PROTOCOL_WK2401, 0xA5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(ProtocolNames[c.protocol]);
+        sim::clear_frames(CYRF6936);
+        for (int i = 1; i <= 4; i++)
+            tp::set_raw_input(i, 0);  // sticks back where binding starts
+        Model.protocol = c.protocol;
+        Model.fixed_id = 0;
+        WK2x01_Cmds(PROTOCMD_INIT);
+        ASSERT_TRUE(run_frames(1));
+        EXPECT_EQ(frames()[0].payload[0], c.bind_byte0);
+        move_sticks();
+        ASSERT_TRUE(run_frames(3));
+        EXPECT_EQ(PROTOCOL_Binding(), 0u);
+        EXPECT_EQ(frames()[1].payload[0], c.bind_byte0);  // the packet that saw the move
+        EXPECT_NE(frames()[2].payload[0], c.bind_byte0);
+        CLOCK_StopTimer();
+    }
 }
 
 TEST_F(Wk2x01, AnswersTheFramework)
