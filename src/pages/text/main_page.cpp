@@ -215,6 +215,11 @@ void refresh_box(unsigned i, unsigned type, unsigned src)
             if (!mp().negative[i])
                 GUI_SetLabelDesc(label, &box_style(type, true));
             mp().negative[i] = 1;
+            // A value in its alarm range keeps coming: show it, not the one before the alarm.
+            if (v != shown) {
+                shown = v;
+                _GUI_Redraw(&label->header);
+            }
         } else if (v != shown || mp().negative[i]) {
             // Leaving the negative style needs a redraw even when the value is unchanged.
             GUI_SetLabelDesc(label, &box_style(type, false));
