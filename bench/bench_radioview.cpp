@@ -1,6 +1,6 @@
 // Frame capture: the cost it adds to one protocol timer step (the frame copied into the
 // queue in the clock context), and how many frames per second the consumer side (decode,
-// inspector line, log record) gets through.
+// viewer line, log record) gets through.
 #include "chip_sim.h"
 #include "config/records.h"
 #include "mixer.h"
@@ -82,7 +82,7 @@ BENCHMARK(BM_Step_DEVO)->Arg(0)->Arg(1)->ArgName("capture");
 BENCHMARK(BM_Step_SymaX)->Arg(0)->Arg(1)->ArgName("capture");
 BENCHMARK(BM_Step_V202)->Arg(0)->Arg(1)->ArgName("capture");
 
-// The consumer: pop, decode, the inspector's line and the log's record, per frame.
+// The consumer: pop, decode, the viewer's line and the log's record, per frame.
 void BM_Consumer(benchmark::State &state)
 {
     radioview::Record proto;

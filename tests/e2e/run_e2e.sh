@@ -292,7 +292,7 @@ prog_pid=""
 
 # 8. The radio views. --frames on a 10 s run writes valid JSON Lines with data frames whose
 #    channels are decoded, on the echo bus and on the chip simulators; the "Frames..." button
-#    opens the frame inspector beside the transmitter, "Telemetry..." the injection window.
+#    opens the frame viewer beside the transmitter, "Telemetry..." the injection window.
 for mode in echo sim; do
     frames="$work/frames-$mode.jsonl"
     prog_args=(--frames "$frames")
@@ -312,13 +312,13 @@ for mode in echo sim; do
         [ -n "$injector" ] || fail "the Telemetry button did not open the injection window"
     else
         xdotool mousemove --window "$win" 40 22 click 1
-        inspector=""
+        viewer=""
         for _ in $(seq 50); do
-            inspector=$(xdotool search --name "^Tarvex: frames$" 2>/dev/null | head -n 1)
-            [ -n "$inspector" ] && break
+            viewer=$(xdotool search --name "^Tarvex: frames$" 2>/dev/null | head -n 1)
+            [ -n "$viewer" ] && break
             sleep 0.1
         done
-        [ -n "$inspector" ] || fail "the Frames button did not open the frame inspector"
+        [ -n "$viewer" ] || fail "the Frames button did not open the frame viewer"
     fi
     sleep 10
     xdotool windowfocus --sync "$win" 2>/dev/null

@@ -1,4 +1,4 @@
-// Fuzzes the frame inspector's readers of outside data: the channel decoders on arbitrary
+// Fuzzes the frame viewer's readers of outside data: the channel decoders on arbitrary
 // captured frames of every protocol (any length, any bytes, any order), the text forms of
 // what they decode, and the telemetry replay log's line reader.
 #include "radio_decode.h"

@@ -1,4 +1,4 @@
-// The JSON Lines record and the inspector line of a captured frame.
+// The JSON Lines record and the viewer line of a captured frame.
 #include <string>
 
 #include "radio_format.h"

@@ -1,4 +1,4 @@
-// Capture of the frames the radio chips send, for the frame inspector and the --frames log.
+// Capture of the frames the radio chips send, for the frame viewer and the --frames log.
 //
 // The chip simulators hand every frame to a hook that runs in the clock context; the hook
 // copies it into a fixed-size record and pushes it into a bounded single-producer /

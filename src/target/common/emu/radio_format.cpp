@@ -1,4 +1,4 @@
-// JSON Lines and inspector text of captured frames.
+// JSON Lines and viewer text of captured frames.
 #include "radio_format.h"
 
 #include <cstdarg>

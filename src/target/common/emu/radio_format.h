@@ -1,5 +1,5 @@
 // Text forms of a captured frame: one JSON Lines record for the --frames log and one line
-// for the frame inspector.
+// for the frame viewer.
 #pragma once
 
 #include <cstddef>

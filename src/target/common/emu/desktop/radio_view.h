@@ -21,7 +21,7 @@ void EMU_SetSimRadio(bool on);
 void EMU_RadioViewInit();
 
 // Frame consumer: drains the capture queue on the main thread (ten times a second and at
-// exit), writes the log and hands every frame to the inspector's sink while one is set.
+// exit), writes the log and hands every frame to the viewer's sink while one is set.
 namespace radioview {
 struct Record;
 struct Decoded;
@@ -30,7 +30,7 @@ class FrameDecoder;
 using EmuFrameSink = void (*)(const radioview::Record &r, const radioview::Decoded &d, unsigned dropped);
 void EMU_SetFrameSink(EmuFrameSink sink);
 void EMU_FramesDrain();
-// Turns the capture on (it stays on): called by --frames and by the inspector.
+// Turns the capture on (it stays on): called by --frames and by the viewer.
 void EMU_StartFrameCapture();
 
 // The frame decoder of the consumer: what it learned from the air (link ids).
@@ -38,8 +38,8 @@ const radioview::FrameDecoder &EMU_FrameDecoder();
 // The telemetry injection window, opened from the main window.
 void EMU_OpenTelemetryInjector();
 
-// The frame inspector window, opened from the main window.
-void EMU_OpenFrameInspector();
+// The frame viewer window, opened from the main window.
+void EMU_OpenFrameViewer();
 // The radio controls of the main window (the group being built): the two window buttons and
 // the simulator switch.
 void EMU_AddRadioControls(int x, int y);

@@ -1,4 +1,4 @@
-// Frames per second the frame inspector window keeps up with: records pushed into the capture
+// Frames per second the frame viewer window keeps up with: records pushed into the capture
 // queue, drained into the real window's list and drawn, as the program does ten times a
 // second. Needs a display (run it under Xvfb); without one it says so.
 #include "common.h"
@@ -16,7 +16,7 @@ void medium_priority_cb() {}
 
 namespace {
 
-void BM_InspectorWindow(benchmark::State &state)
+void BM_FrameViewerWindow(benchmark::State &state)
 {
     if (!getenv("DISPLAY")) {
         state.SkipWithError("needs a display (run under Xvfb)");
@@ -25,7 +25,7 @@ void BM_InspectorWindow(benchmark::State &state)
     static bool open;
     if (!open) {
         Fl::visual(FL_RGB);
-        EMU_OpenFrameInspector();
+        EMU_OpenFrameViewer();
         Fl::check();
         open = true;
     }
@@ -50,7 +50,7 @@ void BM_InspectorWindow(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * batch);
 }
 // Frames per drain: what 1, 10 and 100 ms of frames at 1000 frames a second would bring.
-BENCHMARK(BM_InspectorWindow)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameViewerWindow)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

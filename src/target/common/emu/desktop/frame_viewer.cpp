@@ -1,4 +1,4 @@
-// The frame inspector: a window beside the transmitter listing every frame the active
+// The frame viewer: a window beside the transmitter listing every frame the active
 // protocol sends, with its decoded channel values, a pause and a filter by kind.
 #include "radio_view.h"
 
@@ -18,9 +18,9 @@ namespace {
 
 constexpr int MAX_LINES = 400;  // older lines scroll away
 
-class Inspector {
+class Viewer {
 public:
-    Inspector()
+    Viewer()
         : win_(900, 420, "Tarvex: frames"),
           pause_(5, 5, 80, 24, "Pause"),
           filter_(140, 5, 90, 24, "Show"),
@@ -30,7 +30,7 @@ public:
     {
         filter_.add("All|Data|Bind|Other");
         filter_.value(0);
-        clear_.callback([](Fl_Widget *, void *me) { static_cast<Inspector *>(me)->list_.clear(); }, this);
+        clear_.callback([](Fl_Widget *, void *me) { static_cast<Viewer *>(me)->list_.clear(); }, this);
         status_.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
         status_.labelsize(12);
         list_.textfont(FL_COURIER);
@@ -101,28 +101,28 @@ private:
     bool pending_scroll_ = false;
 };
 
-Inspector *inspector;
+Viewer *viewer;
 
-void sink(const radioview::Record &r, const radioview::Decoded &d, unsigned dropped) { inspector->add(r, d, dropped); }
+void sink(const radioview::Record &r, const radioview::Decoded &d, unsigned dropped) { viewer->add(r, d, dropped); }
 
 void status_timer(void *)
 {
-    if (inspector)
-        inspector->after_drain();
+    if (viewer)
+        viewer->after_drain();
     Fl::repeat_timeout(0.1, status_timer);
 }
 
 }  // namespace
 
-void EMU_OpenFrameInspector()
+void EMU_OpenFrameViewer()
 {
-    if (!inspector) {
-        inspector = new Inspector();
+    if (!viewer) {
+        viewer = new Viewer();
         EMU_SetFrameSink(sink);
         Fl::add_timeout(0.1, status_timer);
     }
     EMU_StartFrameCapture();
-    inspector->show();
+    viewer->show();
 }
 
 namespace {
@@ -154,7 +154,7 @@ void EMU_AddRadioControls(int x, int y)
     main_group = Fl_Group::current();
     auto *frames = new Fl_Button(x, y, 70, 24, "Frames...");
     frames->labelsize(12);
-    frames->callback([](Fl_Widget *, void *) { EMU_OpenFrameInspector(); });
+    frames->callback([](Fl_Widget *, void *) { EMU_OpenFrameViewer(); });
     auto *telemetry = new Fl_Button(x + 75, y, 85, 24, "Telemetry...");
     telemetry->labelsize(12);
     telemetry->callback([](Fl_Widget *, void *) { EMU_OpenTelemetryInjector(); });
