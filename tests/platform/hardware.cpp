@@ -3,6 +3,7 @@
 #include "emu.h"
 #include "chip_sim.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,14 @@ bool power_off;
 bool power_off_scheduled;
 u32 power_off_time;
 unsigned voltage = 10600;
-std::string console_text;
+// Room for all the console a test keeps, taken at start: printing in the clock context must
+// not touch the heap, here as in the program.
+constexpr size_t CONSOLE_MAX = 1u << 22;
+std::string console_text = [] {
+    std::string s;
+    s.reserve(CONSOLE_MAX);
+    return s;
+}();
 bool shutdown_armed;
 jmp_buf shutdown_jmp;
 u32 run_deadline;
@@ -76,8 +84,8 @@ extern "C" unsigned PWR_ReadVoltage(void) { return voltage; }
 
 extern "C" void printstr(const char *ptr, int len)
 {
-    if (len > 0 && console_text.size() < (1u << 22))
-        console_text.append(ptr, (size_t)len);
+    if (len > 0)
+        console_text.append(ptr, std::min((size_t)len, CONSOLE_MAX - console_text.size()));
 }
 
 namespace tp {

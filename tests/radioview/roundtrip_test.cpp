@@ -15,7 +15,29 @@ struct Family {
     s32 tolerance;  // one step of the packing, in the mixer's scale
     int carried;    // channels the packing carries as values (the rest are flags)
     s32 beyond = 0;  // what the slots past the model's channels decode to
+    // Binds at start and waits for the aircraft: answers the first bind frame.
+    void (*answer_bind)(const radioview::Record &bind) = nullptr;
 };
+
+std::vector<u8> with_sum8(std::vector<u8> p)
+{
+    p.resize(16);
+    u8 s = 0;
+    for (int i = 0; i < 15; i++)
+        s = (u8)(s + p[i]);
+    p[15] = (u8)(0 - s);
+    return p;
+}
+
+// The Hubsan aircraft: each bind step answered on the channel the transmitter chose, the
+// second answer with the link id, the last one closing the handshake.
+void hubsan_aircraft(const radioview::Record &bind)
+{
+    const u8 ch = bind.payload[1];
+    for (const auto &answer : {with_sum8({2, ch}), with_sum8({4, ch, 0xC0, 0xFF, 0xEE, 0x01}), with_sum8({6, ch}),
+                               with_sum8({8, 9})})
+        ASSERT_TRUE(sim::queue_rx(A7105, answer));
+}
 
 const Family families[] = {
     {"DEVO", PROTOCOL_DEVO, 8, 0, 7, 8},
@@ -31,6 +53,7 @@ const Family families[] = {
     {"Flysky", PROTOCOL_FLYSKY, 8, 0, 20, 8},
     // 14 slots; the last two send 1500 µs, 3 µs above the packing's centre of 1497.
     {"AFHDS-2A", PROTOCOL_AFHDS2A, 12, 0, 20, 14, 3 * 10000 / 497},
+    {"Hubsan", PROTOCOL_HUBSAN, 4, 0, 79, 4, 0, hubsan_aircraft},
 };
 
 // Positions across the travel, both ends included; each channel takes a different one.
@@ -43,6 +66,12 @@ TEST_P(RoundTrip, DecodedChannelsMatchTheMixerOutput)
 {
     const Family &f = GetParam();
     start(f.protocol, f.num_channels, f.fixed_id);
+    if (f.answer_bind) {
+        const auto bind = capture(1, radioview::KIND_BIND, 400000);
+        ASSERT_EQ(bind.size(), 1u) << f.name << ": no bind frame";
+        ASSERT_GE(bind[0].first.len, 16u);
+        f.answer_bind(bind[0].first);
+    }
     for (int row = 0; row < NPOS; row++) {
         SCOPED_TRACE(row);
         for (int i = 0; i < f.num_channels; i++)

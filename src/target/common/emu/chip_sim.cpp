@@ -42,6 +42,17 @@ void trim(std::vector<T> &v)
 
 }  // namespace
 
+Chip::Chip(int id) : id_(id)
+{
+    // Room for the largest frame of any of the chips, so that filling it never allocates.
+    sending_.address.reserve(8);
+    sending_.payload.reserve(RX_FRAME_MAX);
+    sending_.data_code.reserve(16);
+    sending_.regs.reserve(0x80);
+    sending_.xn297_address.reserve(8);
+    sending_.xn297_payload.reserve(XN297_DECODE_MAX);
+}
+
 void Chip::bus_begin()
 {
     selected_ = true;
@@ -77,15 +88,29 @@ void Chip::clear()
     power_on();
 }
 
-void Chip::record(Frame f)
+Frame &Chip::new_frame()
 {
+    Frame &f = sending_;
     f.chip = id_;
+    f.channel = f.power = 0;
+    f.address.clear();
+    f.payload.clear();
+    f.data_code.clear();
+    f.regs.clear();
+    f.xn297 = f.xn297_crc_ok = f.xn297_scrambled = false;
+    f.xn297_address.clear();
+    f.xn297_payload.clear();
+    return f;
+}
+
+void Chip::record()
+{
     if (frame_hook)
-        frame_hook(f);
+        frame_hook(sending_);
     if (!keep_records)
         return;
     trim(frames);
-    frames.push_back(std::move(f));
+    frames.push_back(sending_);
 }
 
 void Chip::log_write(u8 r, u8 v)
@@ -95,6 +120,8 @@ void Chip::log_write(u8 r, u8 v)
     trim(writes);
     writes.emplace_back(r, v);
 }
+
+bool keeping_records() { return keep_records; }
 
 Chip &chip(int id)
 {
@@ -119,6 +146,52 @@ u8 reverse_bits(u8 b)
         if (b & (1 << i))
             r |= (u8)(0x80 >> i);
     return r;
+}
+
+bool xn297_decode_raw(const u8 *raw, size_t n, int addr_len, bool scrambled, bool crc, u8 *address, u8 *payload,
+                      size_t &payload_len, bool &crc_ok)
+{
+    crc_ok = false;
+    payload_len = 0;
+    const size_t offset = addr_len < 4 ? 1 : 0;
+    const size_t tail = crc ? 2 : 0;
+    if (addr_len < 3 || addr_len > 5 || n < offset + (size_t)addr_len + tail)
+        return false;
+    if (offset && raw[0] != 0x55)
+        return false;
+    const size_t plen = n - offset - (size_t)addr_len - tail;
+    if ((size_t)addr_len + plen > sizeof(scramble) || plen > XN297_DECODE_MAX)
+        return false;
+
+    for (int i = 0; i < addr_len; i++) {
+        const u8 b = raw[offset + (size_t)i] ^ (scrambled ? scramble[i] : 0);
+        address[addr_len - 1 - i] = b;
+    }
+    for (size_t i = 0; i < plen; i++) {
+        const u8 b = raw[offset + (size_t)addr_len + i] ^ (scrambled ? scramble[(size_t)addr_len + i] : 0);
+        payload[i] = reverse_bits(b);
+    }
+    payload_len = plen;
+
+    if (crc) {
+        const size_t idx = (size_t)addr_len - 3 + plen;
+        if (idx >= 28)
+            return true;
+        // CRC-16, polynomial 0x1021, most significant bit first, XN297 start value.
+        u32 reg = 0xB5D2;
+        for (size_t i = offset; i < n - 2; i++) {
+            for (int bit = 7; bit >= 0; bit--) {
+                const u32 in = (raw[i] >> bit) & 1;
+                const u32 top = (reg >> 15) & 1;
+                reg = (reg << 1) & 0xFFFF;
+                if (in ^ top)
+                    reg ^= 0x1021;
+            }
+        }
+        reg ^= scrambled ? crc_xorout_scrambled[idx] : crc_xorout[idx];
+        crc_ok = raw[n - 2] == (reg >> 8) && raw[n - 1] == (reg & 0xFF);
+    }
+    return true;
 }
 
 }  // namespace sim::detail
@@ -163,10 +236,23 @@ void clear_log(int m)
     chip(m).writes.clear();
 }
 
-void queue_rx(int m, std::vector<u8> bytes, int reported_len, int status)
+bool queue_rx(int m, const u8 *bytes, size_t len, int reported_len, int status)
 {
-    chip(m).rx.push_back({std::move(bytes), reported_len, status});
-    chip(m).on_queue();
+    detail::Chip &c = chip(m);
+    if (c.rx.full())
+        return false;
+    detail::RxItem &item = c.rx.next_slot();
+    item.bytes.assign(bytes, len);
+    item.reported_len = reported_len;
+    item.status = status;
+    c.rx.push_slot();
+    c.on_queue();
+    return true;
+}
+
+bool queue_rx(int m, const std::vector<u8> &bytes, int reported_len, int status)
+{
+    return queue_rx(m, bytes.data(), bytes.size(), reported_len, status);
 }
 
 size_t rx_pending(int m) { return chip(m).rx.size(); }
@@ -177,44 +263,13 @@ void set_reg(int m, u8 r, u8 v) { chip(m).set_reg(r, v); }
 Xn297Frame xn297_decode(const std::vector<u8> &raw, int addr_len, bool scrambled, bool crc)
 {
     Xn297Frame out;
-    const size_t offset = addr_len < 4 ? 1 : 0;
-    const size_t tail = crc ? 2 : 0;
-    if (addr_len < 3 || addr_len > 5 || raw.size() < offset + (size_t)addr_len + tail)
-        return out;
-    if (offset && raw[0] != 0x55)
-        return out;
-    const size_t plen = raw.size() - offset - (size_t)addr_len - tail;
-    if ((size_t)addr_len + plen > sizeof(detail::scramble))
-        return out;
-
-    out.address.resize((size_t)addr_len);
-    for (int i = 0; i < addr_len; i++) {
-        const u8 b = raw[offset + (size_t)i] ^ (scrambled ? detail::scramble[i] : 0);
-        out.address[(size_t)(addr_len - 1 - i)] = b;
-    }
-    for (size_t i = 0; i < plen; i++) {
-        const u8 b = raw[offset + (size_t)addr_len + i] ^ (scrambled ? detail::scramble[(size_t)addr_len + i] : 0);
-        out.payload.push_back(detail::reverse_bits(b));
-    }
-    out.ok = true;
-
-    if (crc) {
-        const size_t idx = (size_t)addr_len - 3 + plen;
-        if (idx >= 28)
-            return out;
-        // CRC-16, polynomial 0x1021, most significant bit first, XN297 start value.
-        u32 reg = 0xB5D2;
-        for (size_t i = offset; i < raw.size() - 2; i++) {
-            for (int bit = 7; bit >= 0; bit--) {
-                const u32 in = (raw[i] >> bit) & 1;
-                const u32 top = (reg >> 15) & 1;
-                reg = (reg << 1) & 0xFFFF;
-                if (in ^ top)
-                    reg ^= 0x1021;
-            }
-        }
-        reg ^= scrambled ? detail::crc_xorout_scrambled[idx] : detail::crc_xorout[idx];
-        out.crc_ok = raw[raw.size() - 2] == (reg >> 8) && raw[raw.size() - 1] == (reg & 0xFF);
+    u8 address[8], payload[detail::XN297_DECODE_MAX];
+    size_t plen = 0;
+    out.ok = detail::xn297_decode_raw(raw.data(), raw.size(), addr_len, scrambled, crc, address, payload, plen,
+                                      out.crc_ok);
+    if (out.ok) {
+        out.address.assign(address, address + addr_len);
+        out.payload.assign(payload, payload + plen);
     }
     return out;
 }

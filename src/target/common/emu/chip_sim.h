@@ -51,8 +51,9 @@ void clear_log(int chip);
 // Queues a frame for the chip to receive the next time it listens. `reported_len` >= 0
 // makes the chip report that length instead of the true one (CYRF RX count, nRF payload
 // width, CC2500 RXBYTES); `status` >= 0 replaces the receive status (CYRF RX_IRQ_STATUS,
-// A7105 MODE).
-void queue_rx(int chip, std::vector<u8> bytes, int reported_len = -1, int status = -1);
+// A7105 MODE). Frames longer than 256 bytes are cut; false when 64 frames already wait.
+bool queue_rx(int chip, const u8 *bytes, size_t len, int reported_len = -1, int status = -1);
+bool queue_rx(int chip, const std::vector<u8> &bytes, int reported_len = -1, int status = -1);
 size_t rx_pending(int chip);
 
 // Register file. CC2500 status registers are read by their burst-bit names (0x70..0x7B).

@@ -123,8 +123,7 @@ private:
     void write_byte(u8 addr, u8 v, size_t idx)
     {
         if (addr == A7105_05_FIFO_DATA) {
-            if (tx_fifo_.size() < FIFO_SIZE)
-                tx_fifo_.push_back(v);
+            tx_fifo_.push_back(v);  // a full FIFO takes no more
             return;
         }
         if (addr == A7105_06_ID_DATA) {
@@ -158,31 +157,31 @@ private:
 
     void transmit()
     {
-        Frame f;
+        Frame &f = new_frame();
         f.channel = regs_[A7105_0F_PLL_I];
         f.power = regs_[A7105_28_TX_TEST];
         f.address.assign(id_.begin(), id_.end());
-        f.payload = tx_fifo_;
+        f.payload.assign(tx_fifo_.begin(), tx_fifo_.end());
         f.regs.assign(regs_.begin(), regs_.end());
-        record(std::move(f));
+        record();
     }
 
     void deliver()
     {
         if (rx.empty())
             return;
-        RxItem item = std::move(rx.front());
-        rx.pop_front();
-        rx_fifo_ = std::move(item.bytes);
-        rx_pos_ = 0;
+        const RxItem &item = rx.front();
+        rx_fifo_ = item.bytes;
         rx_status_ = item.status >= 0 ? (u8)item.status : 0x00;
+        rx.pop_front();
+        rx_pos_ = 0;
         have_frame_ = true;
     }
 
     std::array<u8, 0x33> regs_;
     std::array<u8, 4> id_;
-    std::vector<u8> tx_fifo_;
-    std::vector<u8> rx_fifo_;
+    Bytes<FIFO_SIZE> tx_fifo_;
+    Bytes<RX_FRAME_MAX> rx_fifo_;
     size_t rx_pos_ = 0;
     u8 state_ = A7105_STANDBY;
     bool have_frame_ = false;

@@ -179,8 +179,7 @@ private:
                 return rx_fifo_[rx_pos_++];
             return 0;
         }
-        if (tx_fifo_.size() < FIFO_SIZE)
-            tx_fifo_.push_back(mosi);
+        tx_fifo_.push_back(mosi);  // a full FIFO takes no more
         return status_byte();
     }
 
@@ -200,13 +199,14 @@ private:
 
     void transmit()
     {
-        Frame f;
+        Frame &f = new_frame();
         f.channel = regs_[CC2500_0A_CHANNR];
         f.power = patable_[0];
-        f.address = {regs_[CC2500_04_SYNC1], regs_[CC2500_05_SYNC0]};
-        f.payload = tx_fifo_;
+        f.address.push_back(regs_[CC2500_04_SYNC1]);
+        f.address.push_back(regs_[CC2500_05_SYNC0]);
+        f.payload.assign(tx_fifo_.begin(), tx_fifo_.end());
         f.regs.assign(regs_.begin(), regs_.end());
-        record(std::move(f));
+        record();
         tx_fifo_.clear();
         state_ = State::Idle;
     }
@@ -215,18 +215,23 @@ private:
     {
         if (rx.empty())
             return;
-        RxItem item = std::move(rx.front());
-        rx.pop_front();
-        rx_fifo_.insert(rx_fifo_.end(), item.bytes.begin(), item.bytes.end());
+        const RxItem &item = rx.front();
+        // What was read already leaves the FIFO; what does not fit after the unread rest
+        // is lost, as in an overflow.
+        rx_fifo_.drop_front(rx_pos_);
+        rx_pos_ = 0;
+        for (u8 b : item.bytes)
+            rx_fifo_.push_back(b);
         if (item.reported_len >= 0)
             rx_reported_ = item.reported_len;
+        rx.pop_front();
         state_ = State::Idle;  // the receiver goes idle after a frame
     }
 
     std::array<u8, 0x2F> regs_;
     std::array<u8, 8> patable_;
-    std::vector<u8> tx_fifo_;
-    std::vector<u8> rx_fifo_;
+    Bytes<FIFO_SIZE> tx_fifo_;
+    Bytes<RX_FRAME_MAX> rx_fifo_;
     size_t rx_pos_ = 0;
     int rx_reported_ = -1;
     State state_ = State::Idle;

@@ -100,8 +100,7 @@ private:
     {
         switch (addr) {
         case CYRF_20_TX_BUFFER:
-            if (tx_buf_.size() < TX_BUFFER_SIZE)
-                tx_buf_.push_back(v);
+            tx_buf_.push_back(v);  // a full buffer takes no more
             return;
         case CYRF_22_SOP_CODE:
             if (idx < sop_.size())
@@ -185,15 +184,15 @@ private:
 
     void transmit()
     {
-        Frame f;
+        Frame &f = new_frame();
         f.channel = regs_[CYRF_00_CHANNEL];
         f.power = regs_[CYRF_03_TX_CFG];
         f.address.assign(sop_.begin(), sop_.end());
         f.data_code.assign(data_code_.begin(), data_code_.end());
         const size_t len = std::min<size_t>(tx_buf_.size(), regs_[CYRF_01_TX_LENGTH]);
-        f.payload.assign(tx_buf_.begin(), tx_buf_.begin() + (long)len);
+        f.payload.assign(tx_buf_.begin(), tx_buf_.begin() + len);
         f.regs.assign(regs_.begin(), regs_.end());
-        record(std::move(f));
+        record();
         tx_buf_.clear();
         regs_[CYRF_04_TX_IRQ_STATUS] = 0x02;  // transmission complete
     }
@@ -202,14 +201,15 @@ private:
     {
         if (!receiving_ || rx.empty())
             return;
-        RxItem item = std::move(rx.front());
-        rx.pop_front();
+        const RxItem &item = rx.front();
         const u8 len = (u8)item.length();
-        rx_buf_ = std::move(item.bytes);
+        rx_buf_ = item.bytes;
+        const int status = item.status;
+        rx.pop_front();
         rx_pos_ = 0;
         regs_[CYRF_09_RX_COUNT] = len;
         regs_[CYRF_0A_RX_LENGTH] = len;
-        regs_[CYRF_07_RX_IRQ_STATUS] = item.status >= 0 ? (u8)item.status : 0x02;  // receive complete
+        regs_[CYRF_07_RX_IRQ_STATUS] = status >= 0 ? (u8)status : 0x02;  // receive complete
         regs_[CYRF_05_RX_CTRL] &= ~0x80;
         receiving_ = false;
     }
@@ -218,8 +218,8 @@ private:
     std::array<u8, 8> sop_;
     std::array<u8, 16> data_code_;
     std::array<u8, 3> preamble_;
-    std::vector<u8> tx_buf_;
-    std::vector<u8> rx_buf_;
+    Bytes<TX_BUFFER_SIZE> tx_buf_;
+    Bytes<RX_FRAME_MAX> rx_buf_;
     size_t rx_pos_ = 0;
     bool receiving_ = false;
     bool mfg_enabled_ = false;

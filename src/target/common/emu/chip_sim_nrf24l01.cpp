@@ -2,7 +2,6 @@
 // three-deep TX and RX FIFOs, auto-acknowledge, and XN297 frames decoded on the way out.
 #include <array>
 #include <deque>
-#include <map>
 
 #include "chip_sim_internal.h"
 #include "config/tx.h"
@@ -23,8 +22,8 @@ std::deque<bool> ack_queue;  // outcomes for the next auto-acknowledged frames, 
 std::vector<std::pair<u8, std::vector<u8>>> bank1_log;
 
 struct TxItem {
-    std::vector<u8> bytes;
-    bool noack;
+    Bytes<PAYLOAD_MAX> bytes;
+    bool noack = false;
 };
 
 bool is_address(u8 r) { return r == NRF24L01_0A_RX_ADDR_P0 || r == NRF24L01_0B_RX_ADDR_P1 || r == NRF24L01_10_TX_ADDR; }
@@ -50,7 +49,8 @@ public:
         addr_[0].fill(0xE7);
         addr_[1].fill(0xC2);
         addr_[2].fill(0xE7);
-        bank1_.clear();
+        for (auto &b : bank1_)
+            b.clear();
         bank_ = 0;
         tx_fifo_.clear();
         rx_fifo_.clear();
@@ -93,8 +93,10 @@ public:
             return;
         if (cmd_ >= 0x20 && cmd_ < 0x40) {
             const u8 r = cmd_ & 0x1F;
-            if (bank_ == 1)
-                bank1_log.emplace_back(r, bank1_[r]);
+            if (bank_ == 1) {
+                if (keeping_records())
+                    bank1_log.emplace_back(r, std::vector<u8>(bank1_[r].begin(), bank1_[r].end()));
+            }
             else if (r == NRF24L01_00_CONFIG)
                 run();
             return;
@@ -106,10 +108,11 @@ public:
             break;
         case NRF24L01_A0_TX_PAYLOAD:
         case NRF24L01_B0_TX_PYLD_NOACK:
-            if (tx_fifo_.size() < FIFO_DEPTH) {
-                if (data_.size() > PAYLOAD_MAX)
-                    data_.resize(PAYLOAD_MAX);
-                tx_fifo_.push_back({data_, cmd_ == NRF24L01_B0_TX_PYLD_NOACK});
+            if (!tx_fifo_.full()) {
+                TxItem &item = tx_fifo_.next_slot();
+                item.bytes = data_;  // longer payloads were cut at 32 bytes
+                item.noack = cmd_ == NRF24L01_B0_TX_PYLD_NOACK;
+                tx_fifo_.push_slot();
             }
             run();
             break;
@@ -192,10 +195,8 @@ private:
     {
         if (r == NRF24L01_07_STATUS)
             return status();
-        if (bank_ == 1) {
-            const auto it = bank1_.find(r);
-            return it != bank1_.end() && idx < it->second.size() ? it->second[idx] : 0;
-        }
+        if (bank_ == 1)
+            return r < bank1_.size() && idx < bank1_[r].size() ? bank1_[r][idx] : 0;
         if (is_address(r))
             return idx < 5 ? address(r)[idx] : 0;
         return reg(r);
@@ -204,6 +205,8 @@ private:
     void write_reg(u8 r, u8 v, size_t idx)
     {
         if (bank_ == 1) {
+            if (r >= bank1_.size())
+                return;
             auto &b = bank1_[r];
             if (idx == 0)
                 b.clear();
@@ -247,12 +250,11 @@ private:
     void run()
     {
         while (powered_tx() && !tx_fifo_.empty()) {
-            TxItem item = std::move(tx_fifo_.front());
+            transmit(tx_fifo_.front());
             tx_fifo_.pop_front();
-            transmit(item);
         }
-        while (powered_rx() && !rx.empty() && rx_fifo_.size() < FIFO_DEPTH) {
-            rx_fifo_.push_back(std::move(rx.front()));
+        while (powered_rx() && !rx.empty() && !rx_fifo_.full()) {
+            rx_fifo_.push_back(rx.front());
             rx.pop_front();
             regs_[NRF24L01_07_STATUS] |= 1 << NRF24L01_07_RX_DR;
         }
@@ -260,15 +262,15 @@ private:
 
     void transmit(const TxItem &item)
     {
-        Frame f;
+        Frame &f = new_frame();
         f.channel = regs_[NRF24L01_05_RF_CH];
         f.power = regs_[NRF24L01_06_RF_SETUP];
         const int aw = address_width();
         f.address.assign(addr_[2].begin(), addr_[2].begin() + aw);
-        f.payload = item.bytes;
+        f.payload.assign(item.bytes.begin(), item.bytes.end());
         f.regs.assign(regs_.begin(), regs_.end());
         decode_xn297(f, aw);
-        record(std::move(f));
+        record();
 
         const bool wants_ack = (regs_[NRF24L01_01_EN_AA] & 1) && !item.noack;
         bool ack = acked;
@@ -283,8 +285,8 @@ private:
         regs_[NRF24L01_07_STATUS] |= 1 << NRF24L01_07_TX_DS;
         // An acknowledgement may carry a payload back: the next queued frame.
         if (wants_ack && (regs_[NRF24L01_1D_FEATURE] & (1 << NRF24L01_1D_EN_ACK_PAY)) && !rx.empty() &&
-            rx_fifo_.size() < FIFO_DEPTH) {
-            rx_fifo_.push_back(std::move(rx.front()));
+            !rx_fifo_.full()) {
+            rx_fifo_.push_back(rx.front());
             rx.pop_front();
             regs_[NRF24L01_07_STATUS] |= 1 << NRF24L01_07_RX_DR;
         }
@@ -304,33 +306,40 @@ private:
             if (addr_[2][i] != expect[i])
                 return;
         f.xn297 = true;
+        u8 address[8], payload[XN297_DECODE_MAX];
+        size_t plen = 0;
+        bool crc_ok = false;
+        const auto keep = [&](bool scrambled) {
+            f.xn297_scrambled = scrambled;
+            f.xn297_address.assign(address, address + aw);
+            f.xn297_payload.assign(payload, payload + plen);
+        };
         for (bool scrambled : {true, false}) {
-            const Xn297Frame d = xn297_decode(f.payload, aw, scrambled, true);
-            if (d.crc_ok) {
+            if (xn297_decode_raw(f.payload.data(), f.payload.size(), aw, scrambled, true, address, payload, plen,
+                                 crc_ok) &&
+                crc_ok) {
                 f.xn297_crc_ok = true;
-                f.xn297_scrambled = scrambled;
-                f.xn297_address = d.address;
-                f.xn297_payload = d.payload;
+                keep(scrambled);
                 return;
             }
         }
         // Without a CRC the scrambling cannot be told: decode as the usual scrambled frame.
-        const Xn297Frame d = xn297_decode(f.payload, aw, true, false);
-        f.xn297_scrambled = true;
-        f.xn297_address = d.address;
-        f.xn297_payload = d.payload;
+        if (xn297_decode_raw(f.payload.data(), f.payload.size(), aw, true, false, address, payload, plen, crc_ok))
+            keep(true);
+        else
+            f.xn297_scrambled = true;
     }
 
     std::array<u8, 0x20> regs_;
     std::array<std::array<u8, 5>, 3> addr_;  // RX_ADDR_P0, RX_ADDR_P1, TX_ADDR
-    std::map<u8, std::vector<u8>> bank1_;
+    std::array<Bytes<16>, 0x20> bank1_;  // BK2421 bank 1: the longest register holds 11 bytes
     int bank_ = 0;
-    std::deque<TxItem> tx_fifo_;
-    std::deque<RxItem> rx_fifo_;
+    Ring<TxItem, FIFO_DEPTH> tx_fifo_;
+    Ring<RxItem, FIFO_DEPTH> rx_fifo_;
     bool first_ = true;
     u8 cmd_ = 0;
     size_t index_ = 0;
-    std::vector<u8> data_;
+    Bytes<PAYLOAD_MAX> data_;
 };
 
 }  // namespace

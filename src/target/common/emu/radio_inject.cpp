@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <strings.h>
-#include <vector>
 
 #include "chip_sim.h"
 #include "config/model.h"
@@ -421,7 +420,8 @@ void deliver_injected()
             chip_dropped.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        sim::queue_rx(f.chip, std::vector<u8>(f.bytes, f.bytes + f.len));
+        if (!sim::queue_rx(f.chip, f.bytes, f.len))
+            chip_dropped.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
