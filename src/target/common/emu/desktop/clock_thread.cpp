@@ -140,6 +140,7 @@ void make_punctual()
 
 void *tick_main(void *)
 {
+    pthread_setname_np(pthread_self(), "tarvex-clock");  // so tools (top -H, bench/) can tell it
     make_punctual();
     u64 last_tick = now_ns();
     while (!stop_ticks.load()) {
