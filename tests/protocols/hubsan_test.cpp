@@ -2,6 +2,7 @@
 // the bind-id switch without an answer, data packets of the three formats, video packets,
 // the H501 extra packets, telemetry including hostile frames, and the framework answers.
 #include "a7105_fixture.h"
+#include "hubsan_packet.h"
 
 namespace {
 
@@ -20,15 +21,7 @@ u32 session_for(u32 fixed_id)
     return s;
 }
 
-std::vector<u8> with_checksum(std::vector<u8> p)
-{
-    p.resize(16);
-    u8 s = 0;
-    for (int i = 0; i < 15; i++)
-        s = (u8)(s + p[i]);
-    p[15] = (u8)(0 - s);
-    return p;
-}
+std::vector<u8> with_checksum(std::vector<u8> p) { return hubsan_packet(std::move(p)); }
 
 class Hubsan : public A7105ProtocolTest {
 protected:

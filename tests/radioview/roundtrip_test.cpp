@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "protocols/hubsan_packet.h"
 #include "radioview_fixture.h"
 
 namespace {
@@ -19,23 +20,13 @@ struct Family {
     void (*answer_bind)(const radioview::Record &bind) = nullptr;
 };
 
-std::vector<u8> with_sum8(std::vector<u8> p)
-{
-    p.resize(16);
-    u8 s = 0;
-    for (int i = 0; i < 15; i++)
-        s = (u8)(s + p[i]);
-    p[15] = (u8)(0 - s);
-    return p;
-}
-
 // The Hubsan aircraft: each bind step answered on the channel the transmitter chose, the
 // second answer with the link id, the last one closing the handshake.
 void hubsan_aircraft(const radioview::Record &bind)
 {
     const u8 ch = bind.payload[1];
-    for (const auto &answer : {with_sum8({2, ch}), with_sum8({4, ch, 0xC0, 0xFF, 0xEE, 0x01}), with_sum8({6, ch}),
-                               with_sum8({8, 9})})
+    for (const auto &answer : {hubsan_packet({2, ch}), hubsan_packet({4, ch, 0xC0, 0xFF, 0xEE, 0x01}),
+                               hubsan_packet({6, ch}), hubsan_packet({8, 9})})
         ASSERT_TRUE(sim::queue_rx(A7105, answer));
 }
 
