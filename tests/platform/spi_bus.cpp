@@ -1,6 +1,6 @@
 // The test platform's radio bus: a chip select that names a module's enable pin selects
 // that module's simulator; with none selected every byte echoes, as on the desktop.
-#include "chip_sim_internal.h"
+#include "chip_sim.h"
 #include "emu.h"
 
 #include "config/tx.h"
@@ -10,59 +10,20 @@
 
 namespace {
 
-int selected = -1;
-
-int module_of(struct mcu_pin pin)
-{
-    if (pin.port == 0)
-        return -1;
-    for (int m = CYRF6936; m <= NRF24L01; m++)
-        if (Transmitter.module_enable[m].port == pin.port && Transmitter.module_enable[m].pin == pin.pin)
-            return m;
-    return -1;
-}
-
 bool fitted(int m) { return Transmitter.module_enable[m].port != 0; }
 
 }  // namespace
 
 extern "C" void PROTOSPI_pin_clear(struct mcu_pin pin)
 {
-    const int m = module_of(pin);
-    if (m < 0)
-        return;
-    if (selected >= 0 && selected != m)
-        sim::detail::chip(selected).bus_end();
-    if (selected != m)
-        sim::detail::chip(m).bus_begin();
-    selected = m;
+    const int m = sim::bus_module_at(pin);
+    if (m >= 0)
+        sim::bus_select(m);
 }
 
-extern "C" void PROTOSPI_pin_set(struct mcu_pin pin)
-{
-    const int m = module_of(pin);
-    if (m < 0 || m != selected)
-        return;
-    sim::detail::chip(m).bus_end();
-    selected = -1;
-}
-
-extern "C" u8 PROTOSPI_xfer(u8 byte)
-{
-    if (selected < 0)
-        return byte;
-    sim::detail::Chip &c = sim::detail::chip(selected);
-    c.bus_byte(byte);
-    return c.present ? c.xfer(byte) : byte;
-}
-
-extern "C" u8 PROTOSPI_read3wire(void)
-{
-    if (selected < 0)
-        return 0;
-    sim::detail::Chip &c = sim::detail::chip(selected);
-    return c.present ? c.read3wire() : 0;
-}
+extern "C" void PROTOSPI_pin_set(struct mcu_pin pin) { sim::bus_release(sim::bus_module_at(pin)); }
+extern "C" u8 PROTOSPI_xfer(u8 byte) { return sim::bus_xfer(byte); }
+extern "C" u8 PROTOSPI_read3wire(void) { return sim::bus_read3wire(); }
 
 // A fitted module runs the driver's own reset against its simulator, so a test can make it
 // fail; an unfitted one answers like the desktop.

@@ -200,8 +200,13 @@ namespace sim {
 
 using detail::chip;
 
+namespace {
+int bus_selected = -1;  // the module whose chip select is active
+}  // namespace
+
 void reset()
 {
+    bus_selected = -1;
     for (int m = CYRF6936; m <= NRF24L01; m++)
         chip(m).clear();
     detail::reset_cyrf6936_env();
@@ -219,6 +224,55 @@ void fit(int m)
     };
     if (m >= CYRF6936 && m <= NRF24L01)
         Transmitter.module_enable[m] = pins[m];
+}
+
+int bus_module_at(struct mcu_pin pin)
+{
+    if (pin.port == 0)
+        return -1;
+    for (int m = CYRF6936; m <= NRF24L01; m++)
+        if (Transmitter.module_enable[m].port == pin.port && Transmitter.module_enable[m].pin == pin.pin)
+            return m;
+    return -1;
+}
+
+void bus_select(int m)
+{
+    if (bus_selected >= 0 && bus_selected != m)
+        chip(bus_selected).bus_end();
+    if (bus_selected != m)
+        chip(m).bus_begin();
+    bus_selected = m;
+}
+
+void bus_deselect()
+{
+    if (bus_selected >= 0)
+        chip(bus_selected).bus_end();
+    bus_selected = -1;
+}
+
+void bus_release(int m)
+{
+    if (m >= 0 && m == bus_selected)
+        bus_deselect();
+}
+
+u8 bus_xfer(u8 byte)
+{
+    if (bus_selected < 0)
+        return byte;
+    detail::Chip &c = chip(bus_selected);
+    c.bus_byte(byte);
+    return c.present ? c.xfer(byte) : byte;
+}
+
+u8 bus_read3wire()
+{
+    if (bus_selected < 0)
+        return 0;
+    detail::Chip &c = chip(bus_selected);
+    return c.present ? c.read3wire() : 0;
 }
 
 void set_frame_hook(void (*hook)(const Frame &)) { detail::frame_hook = hook; }

@@ -94,6 +94,17 @@ Xn297Frame xn297_decode(const std::vector<u8> &raw, int addr_len, bool scrambled
 // The nRF24L01 payload that arrives when an XN297 with this address length sends `payload`.
 std::vector<u8> xn297_air_payload(const std::vector<u8> &payload, int addr_len, bool scrambled);
 
+// The radio bus in front of the simulators, shared by the test platform and the program:
+// the module whose enable pin `pin` is (-1 none), chip select of a module (ending the
+// selected one's frame), release, and the byte exchanges with the selected chip. With no
+// chip selected, or an absent one, a byte echoes and a three-wire read gives 0.
+int bus_module_at(struct mcu_pin pin);
+void bus_select(int chip);
+void bus_deselect();
+void bus_release(int chip);  // only when `chip` is the selected one
+u8 bus_xfer(u8 byte);
+u8 bus_read3wire();
+
 // Every frame sent is handed to `hook` (in the sending context) before it is recorded;
 // nullptr removes it. The program's frame capture uses it.
 void set_frame_hook(void (*hook)(const Frame &));

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <pthread.h>
 
-#include "chip_sim_internal.h"
+#include "chip_sim.h"
 #include "emu.h"
 #include "radio_capture.h"
 #include "radio_inject.h"
@@ -19,21 +19,10 @@
 namespace {
 
 std::atomic<bool> sim_answers{false};
-int selected = -1;
 pthread_t main_thread;
 bool main_thread_known;
 
 bool watching() { return sim_answers.load(std::memory_order_relaxed) || radioview::capturing(); }
-
-int module_of(struct mcu_pin pin)
-{
-    if (pin.port == 0)
-        return -1;
-    for (int m = CYRF6936; m <= NRF24L01; m++)
-        if (Transmitter.module_enable[m].port == pin.port && Transmitter.module_enable[m].pin == pin.pin)
-            return m;
-    return -1;
-}
 
 }  // namespace
 
@@ -47,45 +36,29 @@ void EMU_NoteMainThread()
 
 extern "C" void PROTOSPI_pin_clear(struct mcu_pin pin)
 {
-    const int m = module_of(pin);
+    const int m = sim::bus_module_at(pin);
     if (m < 0)
         return;
-    if (selected >= 0 && selected != m)
-        sim::detail::chip(selected).bus_end();
     // Injected telemetry reaches the chips in the clock context only, its queue's one reader.
     if (sim_answers.load(std::memory_order_relaxed) && main_thread_known && !pthread_equal(pthread_self(), main_thread))
         radioview::deliver_injected();
-    if (selected != m && watching())
-        sim::detail::chip(m).bus_begin();
-    selected = watching() ? m : -1;
+    if (watching())
+        sim::bus_select(m);
+    else
+        sim::bus_deselect();
 }
 
-extern "C" void PROTOSPI_pin_set(struct mcu_pin pin)
-{
-    const int m = module_of(pin);
-    if (m < 0 || m != selected)
-        return;
-    sim::detail::chip(m).bus_end();
-    selected = -1;
-}
+extern "C" void PROTOSPI_pin_set(struct mcu_pin pin) { sim::bus_release(sim::bus_module_at(pin)); }
 
+// The simulators see every byte while they watch; their answers reach the driver only when
+// the radio runs on them.
 extern "C" u8 PROTOSPI_xfer(u8 byte)
 {
-    if (selected < 0)
-        return byte;
-    sim::detail::Chip &c = sim::detail::chip(selected);
-    c.bus_byte(byte);
-    const u8 answer = c.present ? c.xfer(byte) : byte;
+    const u8 answer = sim::bus_xfer(byte);
     return sim_answers.load(std::memory_order_relaxed) ? answer : byte;
 }
 
-extern "C" u8 PROTOSPI_read3wire(void)
-{
-    if (selected < 0 || !sim_answers.load(std::memory_order_relaxed))
-        return 0;
-    sim::detail::Chip &c = sim::detail::chip(selected);
-    return c.present ? c.read3wire() : 0;
-}
+extern "C" u8 PROTOSPI_read3wire(void) { return sim_answers.load(std::memory_order_relaxed) ? sim::bus_read3wire() : 0; }
 
 // The echo bus has no chip to reset: report success, as a fitted module would.
 extern "C" int CYRF_Reset(void) { return EMU_SimRadio() ? CYRF_ResetChip() : 1; }
