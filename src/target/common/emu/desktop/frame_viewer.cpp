@@ -10,6 +10,7 @@
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Button.H>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "radio_format.h"
@@ -143,10 +144,23 @@ void EMU_RadioWindowPlace(int slot, int w, int h, int *x, int *y)
     Fl_Window *main = main_group ? main_group->as_window() : nullptr;
     const int mx = main ? main->x() : 0, my = main ? main->y() : 0;
     const int mw = main ? main->w() : 736, mh = main ? main->h() : 328;
-    *x = slot == 0 ? mx + mw + 8 : mx;
-    *y = slot == 0 ? my : my + mh + 32;
-    (void)w;
-    (void)h;
+    int sx, sy, sw, sh;
+    Fl::screen_work_area(sx, sy, sw, sh, mx, my);
+    // The frame viewer prefers the transmitter's right, the telemetry window the place below
+    // it. Where neither fits the screen, the window goes to the screen's edge away from the
+    // transmitter's own screen (the window's left part), rather than being pushed over it.
+    const bool right = mx + mw + 8 + w <= sx + sw;
+    const bool below = my + mh + 32 + h <= sy + sh;
+    if (slot == 0 ? right : right && !below) {
+        *x = mx + mw + 8;
+        *y = my;
+    } else if (below) {
+        *x = mx;
+        *y = my + mh + 32;
+    } else {
+        *x = std::max(sx, sx + sw - w);
+        *y = slot == 0 ? std::max(sy, sy + sh - h) : sy;
+    }
 }
 
 void EMU_AddRadioControls(int x, int y)

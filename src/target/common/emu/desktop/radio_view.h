@@ -43,5 +43,6 @@ void EMU_OpenFrameViewer();
 // The radio controls of the main window (the group being built): the two window buttons and
 // the simulator switch.
 void EMU_AddRadioControls(int x, int y);
-// Where a radio window opens: beside the main window (slot 0) or below it (slot 1).
+// Where a radio window of size w x h opens: the frame viewer (slot 0) beside the main
+// window, the telemetry window (slot 1) below it, where the screen has room.
 void EMU_RadioWindowPlace(int slot, int w, int h, int *x, int *y);
