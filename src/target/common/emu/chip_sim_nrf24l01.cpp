@@ -96,9 +96,9 @@ public:
             if (bank_ == 1) {
                 if (keeping_records())
                     bank1_log.emplace_back(r, std::vector<u8>(bank1_[r].begin(), bank1_[r].end()));
-            }
-            else if (r == NRF24L01_00_CONFIG)
+            } else if (r == NRF24L01_00_CONFIG) {
                 run();
+            }
             return;
         }
         switch (cmd_) {
