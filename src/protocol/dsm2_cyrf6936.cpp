@@ -578,6 +578,8 @@ void initialize(u8 bind)
     CLOCK_StartTimer(10000, dsm2_cb);
 }
 
+int telemetry_state() { return telemetry_on() ? PROTO_TELEM_ON : PROTO_TELEM_OFF; }
+
 // DSM2 and DSMX answer alike; SETOPTIONS does nothing: options take effect at the next start.
 constexpr CMDS_Module dsm2 = {
     .start = initialize,
@@ -587,7 +589,7 @@ constexpr CMDS_Module dsm2 = {
     .autobind = CMDS_AUTOBIND_NO,
     .current_id = &Model.fixed_id,
     .options = dsm_opts,
-    .telemetry_state = []() -> int { return telemetry_on() ? PROTO_TELEM_ON : PROTO_TELEM_OFF; },
+    .telemetry_state = telemetry_state,
     .telemetry_type = TELEM_DSM,
 };
 
