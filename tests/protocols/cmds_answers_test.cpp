@@ -417,6 +417,21 @@ TEST_F(CmdsAnswersTest, EveryProtocolAnswersEveryCommandAsRecorded)
     }
 }
 
+// The serial port carries FrSky X's S.Port echo: only FrSky X closes it, on DEINIT and RESET.
+TEST_F(CmdsAnswersTest, OnlyFrskyXClosesTheSerialPort)
+{
+    for (const Entry &e : entries) {
+        for (ProtoCmds cmd : {PROTOCMD_DEINIT, PROTOCMD_RESET}) {
+            SCOPED_TRACE(std::string(e.enumerator) + (cmd == PROTOCMD_RESET ? " RESET" : " DEINIT"));
+            fresh_model(e.protocol, inputs[ZERO]);
+            emu_uart_rate = 57600;
+            e.cmds(cmd);
+            EXPECT_EQ(emu_uart_rate, e.protocol == PROTOCOL_FRSKYX ? 0u : 57600u);
+        }
+    }
+    emu_uart_rate = 0;
+}
+
 // The table's own rows are the ones the sweep reaches: one per protocol and input.
 TEST(CmdsAnswersTable, OneRowPerProtocolAndInput)
 {
