@@ -4,6 +4,7 @@
 #include "mixer.h"
 #include "protocol/common/a7105_setup.h"
 #include "protocol/common/bind.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/hop.h"
 #include "protocol/common/id.h"
 #include "protocol/common/rx_frames.h"
@@ -337,36 +338,26 @@ void initialize(u8 bind)
     CLOCK_StartTimer(50000, afhds2a_cb);
 }
 
+// A servo rate outside its range (as after choosing the protocol) reads as the lowest.
+void repair_servo_hz(const char *const *)
+{
+    if (Model.proto_opts[PROTOOPTS_SERVO_HZ] < SERVO_HZ_MIN || Model.proto_opts[PROTOOPTS_SERVO_HZ] > SERVO_HZ_MAX)
+        Model.proto_opts[PROTOOPTS_SERVO_HZ] = SERVO_HZ_MIN;
+}
+
+constexpr CMDS_Module afhds2a = {
+    .start = initialize,
+    .chip = A7105,
+    .max_channels = MAX_CHANNELS,
+    .default_channels = 8,
+    .autobind = CMDS_AUTOBIND_NO,
+    .current_id = &Model.fixed_id,
+    .options = afhds2a_opts,
+    .repair = repair_servo_hz,
+    .telemetry_state = CMDS_TelemetryAlwaysOn,
+    .telemetry_type = TELEM_FRSKY,
+};
+
 }  // namespace
 
-uintptr_t AFHDS2A_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize(0);
-        return 0;
-    case PROTOCMD_BIND:
-        initialize(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(A7105_Reset() ? 1 : -1);
-    case PROTOCMD_NUMCHAN:
-        return MAX_CHANNELS;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        if (Model.proto_opts[PROTOOPTS_SERVO_HZ] < SERVO_HZ_MIN || Model.proto_opts[PROTOOPTS_SERVO_HZ] > SERVO_HZ_MAX)
-            Model.proto_opts[PROTOOPTS_SERVO_HZ] = SERVO_HZ_MIN;
-        return (uintptr_t)afhds2a_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_ON;
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_FRSKY;
-    default:
-        return 0;
-    }
-}
+uintptr_t AFHDS2A_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, afhds2a); }

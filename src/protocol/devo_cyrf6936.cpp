@@ -1,6 +1,7 @@
 // DEVO receivers over the CYRF6936: twelve channels in groups of four, three hopping channels,
 // a failsafe beacon every tenth packet, binding by broadcast and telemetry between packets.
 #include "mixer.h"
+#include "protocol/common/cmds.h"
 #include "protocol/interface.h"
 #include "protocol/common/scale.h"
 #include "protocol/spi/cyrf6936.h"
@@ -484,39 +485,27 @@ void bind()
     PROTOCOL_SetBindState(BIND_MSEC);
 }
 
+int telemetry_state() { return Model.proto_opts[0] == TELEM_ON ? PROTO_TELEM_ON : PROTO_TELEM_OFF; }
+
+constexpr CMDS_Module devo = {
+    .start = [](u8 with_bind) { with_bind ? bind() : initialize(); },
+    .chip = CYRF6936,
+    .max_channels = MAX_CHANNELS,
+    .default_channels = 8,
+    .autobind = CMDS_AUTOBIND_NO_FIXED_ID,
+    .current_id = &fixed_id,
+    .options = devo_opts,
+    .telemetry_state = telemetry_state,
+    .telemetry_type = TELEM_DEVO,
+};
+
 }  // namespace
 
 uintptr_t DEVO_Cmds(enum ProtoCmds cmd)
 {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(CYRF_Reset() ? 1 : -1);
-    case PROTOCMD_BIND:
-        bind();
-        return 0;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return Model.fixed_id == 0;
-    case PROTOCMD_NUMCHAN:
-        return MAX_CHANNELS;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (uintptr_t)devo_opts;
-    case PROTOCMD_SETOPTIONS:
+    if (cmd == PROTOCMD_SETOPTIONS) {
         PROTOCOL_Init(0);
         return 0;
-    case PROTOCMD_TELEMETRYSTATE:
-        return Model.proto_opts[0] == TELEM_ON ? PROTO_TELEM_ON : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_DEVO;
-    default:
-        return 0;
     }
+    return CMDS_Answer(cmd, devo);
 }

@@ -3,6 +3,7 @@
 // of many sensor types in receive windows.
 #include "mixer.h"
 #include "protocol/common/checksum.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/hop.h"
 #include "protocol/common/scale.h"
 #include "protocol/interface.h"
@@ -544,7 +545,7 @@ u16 dsm2_cb()
     }
 }
 
-void initialize(int bind)
+void initialize(u8 bind)
 {
     CLOCK_StopTimer();
     CYRF_Reset();
@@ -577,38 +578,21 @@ void initialize(int bind)
     CLOCK_StartTimer(10000, dsm2_cb);
 }
 
+int telemetry_state() { return telemetry_on() ? PROTO_TELEM_ON : PROTO_TELEM_OFF; }
+
+// DSM2 and DSMX answer alike; SETOPTIONS does nothing: options take effect at the next start.
+constexpr CMDS_Module dsm2 = {
+    .start = initialize,
+    .chip = CYRF6936,
+    .max_channels = 12,
+    .default_channels = 7,
+    .autobind = CMDS_AUTOBIND_NO,
+    .current_id = &Model.fixed_id,
+    .options = dsm_opts,
+    .telemetry_state = telemetry_state,
+    .telemetry_type = TELEM_DSM,
+};
+
 }  // namespace
 
-uintptr_t DSM2_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize(0);
-        return 0;
-    case PROTOCMD_BIND:
-        initialize(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(CYRF_Reset() ? 1 : -1);
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
-    case PROTOCMD_NUMCHAN:
-        return 12;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 7;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (uintptr_t)dsm_opts;
-    case PROTOCMD_SETOPTIONS:
-        return 0;
-    case PROTOCMD_TELEMETRYSTATE:
-        return telemetry_on() ? PROTO_TELEM_ON : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_DSM;
-    default:
-        return 0;
-    }
-}
+uintptr_t DSM2_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, dsm2); }

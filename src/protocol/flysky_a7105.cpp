@@ -5,6 +5,7 @@
 #include "protocol/common/a7105_setup.h"
 #include "protocol/common/bind.h"
 #include "protocol/common/checksum.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/id.h"
 #include "protocol/common/scale.h"
 #include "protocol/interface.h"
@@ -374,63 +375,28 @@ void initialize()
 
 }  // namespace joysway
 
-uintptr_t reset_answer()
-{
-    CLOCK_StopTimer();
-    return (uintptr_t)(intptr_t)(A7105_Reset() ? 1 : -1);
-}
+constexpr CMDS_Module flysky_module = {
+    .start = flysky::initialize,
+    .chip = A7105,
+    .max_channels = flysky::MAX_CHANNELS,
+    .default_channels = 8,
+    .autobind = CMDS_AUTOBIND_NO_FIXED_ID,
+    .current_id = &flysky::id,
+    .options = flysky::flysky_opts,
+};
+
+// Joysway always binds: INIT and BIND start alike.
+constexpr CMDS_Module joysway_module = {
+    .start = [](u8) { joysway::initialize(); },
+    .chip = A7105,
+    .max_channels = joysway::NUM_CHANNELS,
+    .default_channels = joysway::NUM_CHANNELS,
+    .autobind = CMDS_AUTOBIND_YES,
+    .current_id = &Model.fixed_id,
+};
 
 }  // namespace
 
-uintptr_t FLYSKY_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        flysky::initialize(0);
-        return 0;
-    case PROTOCMD_BIND:
-        flysky::initialize(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        return reset_answer();
-    case PROTOCMD_CHECK_AUTOBIND:
-        return Model.fixed_id == 0;
-    case PROTOCMD_NUMCHAN:
-        return flysky::MAX_CHANNELS;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return flysky::id;
-    case PROTOCMD_GETOPTIONS:
-        return (uintptr_t)flysky::flysky_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
-}
+uintptr_t FLYSKY_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, flysky_module); }
 
-uintptr_t JOYSWAY_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        joysway::initialize();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        return reset_answer();
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return joysway::NUM_CHANNELS;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
-}
+uintptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, joysway_module); }

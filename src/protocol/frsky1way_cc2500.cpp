@@ -2,6 +2,7 @@
 // half-frames of four, hopping over 50 channels from a shift-and-modulo generator.
 #include "mixer.h"
 #include "protocol/common/checksum.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/id.h"
 #include "protocol/interface.h"
 #include "protocol/spi/cc2500.h"
@@ -133,7 +134,7 @@ u16 frsky_cb()
     return 9006;
 }
 
-void initialize(int bind)
+void initialize(u8 bind)
 {
     CLOCK_StopTimer();
     fine = option_trim(OPT_FINE);
@@ -152,29 +153,15 @@ void initialize(int bind)
     CLOCK_StartTimer(10000, frsky_cb);
 }
 
+constexpr CMDS_Module frsky1way = {
+    .start = initialize,
+    .chip = CC2500,
+    .max_channels = NUM_CHANNELS,
+    .default_channels = NUM_CHANNELS,
+    .autobind = CMDS_AUTOBIND_NO,
+    .current_id = &Model.fixed_id,
+};
+
 }  // namespace
 
-uintptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize(0);
-        return 0;
-    case PROTOCMD_BIND:
-        initialize(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(CC2500_Reset() ? 1 : -1);
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return NUM_CHANNELS;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
-}
+uintptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, frsky1way); }

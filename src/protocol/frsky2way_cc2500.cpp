@@ -2,6 +2,7 @@
 // 47 channels, then a receive window for the receiver's analog values, link quality and
 // the hub sensor stream.
 #include "mixer.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/id.h"
 #include "protocol/frsky_hub.h"
 #include "protocol/interface.h"
@@ -281,7 +282,7 @@ u16 frsky2way_cb()
     return state == FRSKY_DATA4 ? 75 : 90;
 }
 
-void initialize(int bind)
+void initialize(u8 bind)
 {
     CLOCK_StopTimer();
     fine = option_trim(PROTO_OPTS_FREQFINE);
@@ -300,33 +301,21 @@ void initialize(int bind)
     CLOCK_StartTimer(100, frsky2way_cb);
 }
 
+// The option only changes this answer: telemetry is received either way.
+int telemetry_state() { return Model.proto_opts[PROTO_OPTS_TELEM] == TELEM_ON ? PROTO_TELEM_ON : PROTO_TELEM_OFF; }
+
+constexpr CMDS_Module frsky2way = {
+    .start = initialize,
+    .chip = CC2500,
+    .max_channels = NUM_CHANNELS,
+    .default_channels = NUM_CHANNELS,
+    .autobind = CMDS_AUTOBIND_NO,
+    .current_id = &Model.fixed_id,
+    .options = frsky_opts,
+    .telemetry_state = telemetry_state,
+    .telemetry_type = TELEM_FRSKY,
+};
+
 }  // namespace
 
-uintptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize(0);
-        return 0;
-    case PROTOCMD_BIND:
-        initialize(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(CC2500_Reset() ? 1 : -1);
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return NUM_CHANNELS;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (uintptr_t)frsky_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)(Model.proto_opts[PROTO_OPTS_TELEM] == TELEM_ON ? PROTO_TELEM_ON : PROTO_TELEM_OFF);
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_FRSKY;
-    default:
-        return 0;
-    }
-}
+uintptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, frsky2way); }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "protocol/common/checksum.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/id.h"
 #include "protocol/frsky_hub.h"
 #include "protocol/frsky_sport.h"
@@ -370,7 +371,7 @@ u16 frskyx_cb()
     }
 }
 
-void initialize(int bind)
+void initialize(u8 bind)
 {
     CLOCK_StopTimer();
     fine = option_fine();
@@ -406,35 +407,32 @@ void initialize(int bind)
     CLOCK_StartTimer(100, frskyx_cb);
 }
 
+// A cleared gain (as after choosing the protocol) reads as 100.
+void repair_ad2gain(const char *const *)
+{
+    if (Model.proto_opts[PROTO_OPTS_AD2GAIN] == 0)
+        Model.proto_opts[PROTO_OPTS_AD2GAIN] = 100;
+}
+
+constexpr CMDS_Module frskyx = {
+    .start = initialize,
+    .chip = CC2500,
+    .max_channels = MAX_CHANNELS,
+    .default_channels = 8,
+    .autobind = CMDS_AUTOBIND_NO,
+    .current_id = &Model.fixed_id,
+    .options = frskyx_opts,
+    .repair = repair_ad2gain,
+    .telemetry_state = CMDS_TelemetryAlwaysOn,
+    .telemetry_type = TELEM_FRSKY,
+};
+
 }  // namespace
 
 uintptr_t FRSKYX_Cmds(enum ProtoCmds cmd)
 {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize(0);
-        return 0;
-    case PROTOCMD_BIND:
-        initialize(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
+    // The S.Port echo on the serial port ends with the link.
+    if (cmd == PROTOCMD_DEINIT || cmd == PROTOCMD_RESET)
         UART_SetDataRate(0);
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(CC2500_Reset() ? 1 : -1);
-    case PROTOCMD_NUMCHAN:
-        return MAX_CHANNELS;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        if (Model.proto_opts[PROTO_OPTS_AD2GAIN] == 0)
-            Model.proto_opts[PROTO_OPTS_AD2GAIN] = 100;
-        return (uintptr_t)frskyx_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_ON;
-    default:
-        return 0;
-    }
+    return CMDS_Answer(cmd, frskyx);
 }

@@ -5,6 +5,7 @@
 #include "protocol/common/a7105_setup.h"
 #include "protocol/common/bind.h"
 #include "protocol/common/checksum.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/id.h"
 #include "protocol/common/rx_frames.h"
 #include "protocol/common/scale.h"
@@ -426,35 +427,32 @@ void initialize(u8 bind)
     CLOCK_StartTimer(10000, hubsan_cb);
 }
 
+// A cleared option (as after choosing the protocol) means the usual video channel.
+void repair_vtx(const char *const *)
+{
+    if (Model.proto_opts[PROTOOPTS_VTX_FREQ] == 0)
+        Model.proto_opts[PROTOOPTS_VTX_FREQ] = VTX_DEFAULT;
+}
+
+int telemetry_state() { return Model.proto_opts[PROTOOPTS_TELEMETRY] == TELEM_ON ? PROTO_TELEM_ON : PROTO_TELEM_OFF; }
+
+constexpr CMDS_Module hubsan = {
+    .start = initialize,
+    .chip = A7105,
+    .max_channels = NUM_CHANNELS,
+    .default_channels = NUM_CHANNELS,
+    .options = hubsan4_opts,
+    .repair = repair_vtx,
+    .telemetry_state = telemetry_state,
+    .telemetry_type = TELEM_DEVO,
+};
+
 }  // namespace
 
 uintptr_t HUBSAN_Cmds(enum ProtoCmds cmd)
 {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize(0);
-        return 0;
-    case PROTOCMD_BIND:
-        initialize(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(A7105_Reset() ? 1 : -1);
-    case PROTOCMD_CHECK_AUTOBIND:
+    // Only the H107 binds by itself.
+    if (cmd == PROTOCMD_CHECK_AUTOBIND)
         return format() == FORMAT_H107;
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return NUM_CHANNELS;
-    case PROTOCMD_GETOPTIONS:
-        if (Model.proto_opts[PROTOOPTS_VTX_FREQ] == 0)
-            Model.proto_opts[PROTOOPTS_VTX_FREQ] = VTX_DEFAULT;
-        return (uintptr_t)hubsan4_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return Model.proto_opts[PROTOOPTS_TELEMETRY] == TELEM_ON ? PROTO_TELEM_ON : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_DEVO;
-    default:
-        return 0;
-    }
+    return CMDS_Answer(cmd, hubsan);
 }

@@ -3,6 +3,7 @@
 // packets, each sent on four channel slots per frame.
 #include "mixer.h"
 #include "protocol/common/bind.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/rx_frames.h"
 #include "protocol/common/scale.h"
 #include "protocol/interface.h"
@@ -216,30 +217,14 @@ void initialize(u8 bind)
     CLOCK_StartTimer(2400, j6pro_cb);
 }
 
+constexpr CMDS_Module j6pro = {
+    .start = initialize,
+    .chip = CYRF6936,
+    .max_channels = MAX_CHANNELS,
+    .default_channels = 6,
+    .autobind = CMDS_AUTOBIND_NO,
+};
+
 }  // namespace
 
-uintptr_t J6PRO_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize(0);
-        return 0;
-    case PROTOCMD_BIND:
-        initialize(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(CYRF_Reset() ? 1 : -1);
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
-    case PROTOCMD_NUMCHAN:
-        return MAX_CHANNELS;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 6;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
-}
+uintptr_t J6PRO_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, j6pro); }

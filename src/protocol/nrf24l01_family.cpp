@@ -4,43 +4,31 @@
 #include "config/model.h"
 #include "mixer.h"
 #include "music.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/id.h"
 #include "protocol/common/scale.h"
 
+namespace {
+
+void repair_options(const char *const *options) { NRFFAM_RepairOptions(options); }
+
+}  // namespace
+
 uintptr_t NRFFAM_Cmds(ProtoCmds cmd, const NRFFAM_Module &m)
 {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        m.start(0);
-        return 0;
-    case PROTOCMD_BIND:
-        m.start(1);
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return NRF24L01_Reset() ? 1 : (uintptr_t)(intptr_t)-1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return m.autobind;
-    case PROTOCMD_NUMCHAN:
-        return m.max_channels;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return m.default_channels;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        if (!m.options)
-            return 0;
-        NRFFAM_RepairOptions(m.options);
-        return (uintptr_t)m.options;
-    case PROTOCMD_TELEMETRYSTATE:
-        return m.telemetry_state ? (uintptr_t)(intptr_t)m.telemetry_state()
-                                 : (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    case PROTOCMD_TELEMETRYTYPE:
-        return m.telemetry_state ? m.telemetry_type : 0;
-    default:
-        return 0;
-    }
+    const CMDS_Module common = {
+        .start = m.start,
+        .chip = NRF24L01,
+        .max_channels = m.max_channels,
+        .default_channels = m.default_channels,
+        .autobind = m.autobind ? CMDS_AUTOBIND_YES : CMDS_AUTOBIND_NO,
+        .current_id = &Model.fixed_id,
+        .options = m.options,
+        .repair = repair_options,
+        .telemetry_state = m.telemetry_state,
+        .telemetry_type = m.telemetry_type,
+    };
+    return CMDS_Answer(cmd, common);
 }
 
 int NRFFAM_RepairOptions(const char *const *options)

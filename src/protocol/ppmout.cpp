@@ -1,6 +1,7 @@
 // Pulse train on the trainer socket for an external module or a simulator: one pulse per
 // channel, centre ± delta at full stick, with a fixed low notch.
 #include "mixer.h"
+#include "protocol/common/cmds.h"
 #include "protocol/interface.h"
 
 namespace {
@@ -65,30 +66,26 @@ uintptr_t channel_limit()
     return n >= 0 && n <= OUTPUT_CHANNEL_COUNT ? (uintptr_t)n : OUTPUT_CHANNEL_COUNT;
 }
 
+// No chip and no id; INIT and BIND start alike. The channel count follows the pulse widths.
+constexpr CMDS_Module ppmout = {
+    .start = [](u8) { initialize(); },
+    .default_channels = 6,
+    .autobind = CMDS_AUTOBIND_YES,
+    .options = ppm_opts,
+    .repair = [](const char *const *) { apply_defaults(); },
+};
+
 }  // namespace
 
 uintptr_t PPMOUT_Cmds(enum ProtoCmds cmd)
 {
     switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        initialize();
-        return 0;
     case PROTOCMD_DEINIT:
         PWM_Stop();
         return 0;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
     case PROTOCMD_NUMCHAN:
         return channel_limit();
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 6;
-    case PROTOCMD_GETOPTIONS:
-        apply_defaults();
-        return (uintptr_t)ppm_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
     default:
-        return 0;
+        return CMDS_Answer(cmd, ppmout);
     }
 }

@@ -2,6 +2,7 @@
 // hopping over 30 channels with an id-derived step, each channel's synthesizer calibration
 // measured once at start.
 #include "mixer.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/id.h"
 #include "protocol/common/scale.h"
 #include "protocol/interface.h"
@@ -210,31 +211,17 @@ void initialize()
     CLOCK_StartTimer(10000, SFHSS_cb);
 }
 
+// Binds on every start: INIT and BIND start alike.
+constexpr CMDS_Module sfhss = {
+    .start = [](u8) { initialize(); },
+    .chip = CC2500,
+    .max_channels = NUM_CHANNELS,
+    .default_channels = NUM_CHANNELS,
+    .autobind = CMDS_AUTOBIND_YES,
+    .current_id = &Model.fixed_id,
+    .options = SFHSS_opts,
+};
+
 }  // namespace
 
-uintptr_t SFHSS_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        initialize();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(CC2500_Reset() ? 1 : -1);
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return NUM_CHANNELS;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (uintptr_t)SFHSS_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
-}
+uintptr_t SFHSS_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, sfhss); }

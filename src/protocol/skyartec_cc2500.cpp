@@ -2,6 +2,7 @@
 // gives, with bind frames mixed into the data for the first six minutes after every start.
 #include "mixer.h"
 #include "protocol/common/checksum.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/scale.h"
 #include "protocol/interface.h"
 #include "protocol/spi/cc2500.h"
@@ -161,27 +162,16 @@ void initialize()
     CLOCK_StartTimer(10000, skyartec_cb);
 }
 
+// INIT and BIND start alike.
+constexpr CMDS_Module skyartec = {
+    .start = [](u8) { initialize(); },
+    .chip = CC2500,
+    .max_channels = NUM_CHANNELS,
+    .default_channels = NUM_CHANNELS,
+    .autobind = CMDS_AUTOBIND_NO,
+    .current_id = &Model.fixed_id,
+};
+
 }  // namespace
 
-uintptr_t SKYARTEC_Cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        initialize();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return (uintptr_t)(intptr_t)(CC2500_Reset() ? 1 : -1);
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return NUM_CHANNELS;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
-}
+uintptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) { return CMDS_Answer(cmd, skyartec); }

@@ -1,6 +1,7 @@
 // Bench test of a transceiver: any of the four chips keyed with a fixed 16-byte packet on a
 // chosen channel, power and rate.
 #include "config/tx.h"
+#include "protocol/common/cmds.h"
 #include "protocol/interface.h"
 #include "protocol/spi/a7105.h"
 #include "protocol/spi/cc2500.h"
@@ -213,30 +214,28 @@ void initialize()
     CLOCK_StartTimer(20000, testrf_cb);
 }
 
+// Keys whichever chip its options name, so it has no chip of its own here (RESET answers 0);
+// INIT, BIND and SETOPTIONS all restart it. The option values are used as they are.
+constexpr CMDS_Module testrf = {
+    .start = [](u8) { initialize(); },
+    .max_channels = OUTPUT_CHANNEL_COUNT,
+    .default_channels = 6,
+    .autobind = CMDS_AUTOBIND_YES,
+    .options = testrf_opts,
+};
+
 }  // namespace
 
 uintptr_t TESTRF_Cmds(enum ProtoCmds cmd)
 {
     switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
     case PROTOCMD_SETOPTIONS:
         initialize();
         return 0;
     case PROTOCMD_DEINIT:
         stop();
         return 0;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 12;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 6;
-    case PROTOCMD_GETOPTIONS:
-        return (uintptr_t)testrf_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
     default:
-        return 0;
+        return CMDS_Answer(cmd, testrf);
     }
 }

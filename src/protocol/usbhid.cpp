@@ -1,5 +1,6 @@
 // The mixer's outputs as a USB joystick: eight axes and four buttons, twenty reports a second.
 #include "mixer.h"
+#include "protocol/common/cmds.h"
 #include "protocol/interface.h"
 
 namespace {
@@ -45,27 +46,21 @@ void initialize()
     CLOCK_StartTimer(1000, usbhid_cb);
 }
 
+// No chip, no options, no id; INIT and BIND start alike.
+constexpr CMDS_Module usbhid = {
+    .start = [](u8) { initialize(); },
+    .max_channels = OUTPUT_CHANNEL_COUNT,
+    .default_channels = 6,
+    .autobind = CMDS_AUTOBIND_YES,
+};
+
 }  // namespace
 
 uintptr_t USBHID_Cmds(enum ProtoCmds cmd)
 {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        initialize();
-        return 0;
-    case PROTOCMD_DEINIT:
+    if (cmd == PROTOCMD_DEINIT) {
         HID_Disable();
         return 0;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 12;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 6;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
     }
+    return CMDS_Answer(cmd, usbhid);
 }

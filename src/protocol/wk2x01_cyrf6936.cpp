@@ -4,6 +4,7 @@
 #include "mixer.h"
 #include "protocol/common/bind.h"
 #include "protocol/common/checksum.h"
+#include "protocol/common/cmds.h"
 #include "protocol/common/scale.h"
 #include "protocol/interface.h"
 #include "protocol/spi/cyrf6936.h"
@@ -401,28 +402,36 @@ void bind()
     BIND_Start(BIND_MSEC);
 }
 
+void start(u8 with_bind) { with_bind ? bind() : initialize(); }
+
+// No chip reset of their own: DEINIT finds the timer stopped by the framework, and RESET is
+// not implemented, so the start-up probe asks the next CYRF6936 protocol. No current id.
+constexpr CMDS_Module wk2801 = {
+    .start = start,
+    .chip = TX_MODULE_LAST,
+    .max_channels = 8,
+    .default_channels = 8,
+    .autobind = CMDS_AUTOBIND_NO_FIXED_ID,
+};
+constexpr CMDS_Module wk2601 = {
+    .start = start,
+    .chip = TX_MODULE_LAST,
+    .max_channels = 7,
+    .default_channels = 6,
+    .autobind = CMDS_AUTOBIND_YES,
+    .options = wk2601_opts,
+};
+constexpr CMDS_Module wk2401 = {
+    .start = start,
+    .chip = TX_MODULE_LAST,
+    .max_channels = 4,
+    .default_channels = 4,
+    .autobind = CMDS_AUTOBIND_YES,
+};
+
 }  // namespace
 
 uintptr_t WK2x01_Cmds(enum ProtoCmds cmd)
 {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        initialize();
-        return 0;
-    case PROTOCMD_BIND:
-        bind();
-        return 0;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return is(PROTOCOL_WK2801) && Model.fixed_id ? 0 : 1;
-    case PROTOCMD_NUMCHAN:
-        return is(PROTOCOL_WK2801) ? 8 : is(PROTOCOL_WK2601) ? 7 : 4;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return is(PROTOCOL_WK2801) ? 8 : is(PROTOCOL_WK2601) ? 6 : 4;
-    case PROTOCMD_GETOPTIONS:
-        return is(PROTOCOL_WK2601) ? (uintptr_t)wk2601_opts : 0;
-    case PROTOCMD_TELEMETRYSTATE:
-        return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;  // DEINIT (the framework has stopped the timer), RESET, CURRENT_ID
-    }
+    return CMDS_Answer(cmd, is(PROTOCOL_WK2801) ? wk2801 : is(PROTOCOL_WK2601) ? wk2601 : wk2401);
 }
