@@ -33,11 +33,12 @@ fail() {
 
 # A display of our own. Other test runs may start X servers at the same moment, so pick a
 # random number, wait until the server answers, and try another number if it did not start.
+# It is large enough that the radio windows open beside the transmitter window, not over it.
 export DISPLAY=""
 for _ in $(seq 10); do
     n=$((RANDOM % 500 + 100))
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
         if xdpyinfo -display ":$n" >/dev/null 2>&1; then
@@ -63,6 +64,8 @@ start_program() {  # "usb": run inside a copy of the data directory itself, so n
         cp -r "$src/filesystem/kx12" "$work/root/filesystem/kx12"
         # The pilot's control settings for this run, when a check sets them.
         [ -n "${controls_ini:-}" ] && printf '%b' "$controls_ini" >"$work/root/filesystem/kx12/controls.ini"
+        # The current model of this run, when a check brings its own.
+        [ -n "${model_ini:-}" ] && printf '%b' "$model_ini" >"$work/root/filesystem/kx12/models/model1.ini"
     fi
     (cd "$work/root" && exec "$bin" "${prog_args[@]}" >"$work/console.txt" 2>&1) &
     prog_pid=$!
@@ -344,5 +347,128 @@ PY
 done
 prog_args=()
 
-echo "e2e: start-up, keys, power key, close dialog, quiet console, USB mode, the drawn controls and the radio views passed"
+# 9. Injected telemetry on the main page. A FrSky two-way model shows cell 1 ("C1") in a small
+#    box at unit (50, 6) and sounds its first alarm at or below 3.40 V. Both radio windows open
+#    from their buttons; the cell's slider in the injection window sets the voltage the way a
+#    pilot would (dragged to its end, then stepped with the arrow keys), and the box shows it.
+#    There is no OCR: the box is read by its character cells (12 pixels wide in the halved
+#    screen), each compared with the glyphs the same box showed for other values, so a value
+#    that does not reach the main page, or an alarm that does not show, fails the check.
+model_ini='name=FrSky cells\nmixermode=Advanced\ntype=plane\n[radio]\nprotocol=Frsky\nnum_channels=8\n'
+model_ini+='fixed_id=4321\ntx_power=150mW\n\n[protocol_opts]\nTelemetry=On\n\n[channel3]\ntemplate=simple\n'
+model_ini+='[mixer]\nsrc=THR\ndest=Ch3\n\n[telemalarm1]\nsource=C1\nabove=1\nvalue=340\n\n[safety]\n\n'
+model_ini+='[gui-66x26]\nModel=0,2\nSmall-box=50,6,C1\n'
+prog_args=(--sim-radio)
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_program
+model_ini=""
+prog_args=()
+grep -qE "Failed to parse|Couldn't|Unknown" "$work/console.txt" && fail "the FrSky model was not read cleanly"
+shot_of() { import -window "$1" "$2" 2>/dev/null || fail "screenshot failed"; }
+# Waits until region $2 of window $1 has shown the same pixels in six screenshots in a row
+# (about two seconds), and leaves them in $3.
+settle() {
+    local w=$1 geometry=$2 out=$3 same=0
+    shot_of "$w" "$work/settle.png"
+    crop "$work/settle.png" "$geometry" "$out"
+    for _ in $(seq 80); do
+        sleep 0.25
+        shot_of "$w" "$work/settle.png"
+        crop "$work/settle.png" "$geometry" "$work/settle_now.png"
+        if differs "$work/settle_now.png" "$out"; then
+            same=0
+            cp "$work/settle_now.png" "$out"
+        else
+            same=$((same + 1))
+            [ "$same" -ge 5 ] && return 0
+        fi
+    done
+    return 1
+}
+C1_BOX=70x20+292+97
+cell() { crop "$1" "12x20+$((8 + 12 * $2))+0" "$3"; }  # the box's text starts at x = 300
+same_cell() {  # cell $2 of box image $1 shows what cell $4 of box image $3 shows
+    local px
+    cell "$1" "$2" "$work/cell_a.png" && cell "$3" "$4" "$work/cell_b.png" || return 1
+    px=$(compare -metric AE "$work/cell_a.png" "$work/cell_b.png" null: 2>&1)
+    [ "$px" = 0 ]
+}
+drawn_cell() {  # cell $2 of box image $1 holds some of the text's white
+    local white
+    cell "$1" "$2" "$work/cell_a.png" || return 1
+    white=$(convert "$work/cell_a.png" -fill black +opaque "rgb(255,255,255)" -format "%[fx:mean]" info:)
+    awk -v w="$white" 'BEGIN { exit !(w > 0) }'
+}
+find_window() {  # waits for the window named $1 and prints its id
+    local id=""
+    for _ in $(seq 50); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+beside() {  # window $1 does not cover the transmitter window
+    local WINDOW X Y WIDTH HEIGHT SCREEN mx my mw mh
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    [ "$X" -ge $((mx + mw)) ] || [ "$Y" -ge $((my + mh)) ]
+}
+# The main page with the box before any value was injected: "0V", in the style of silent
+# telemetry until the protocol's first frames have come in.
+main_page=no
+for _ in $(seq 50); do
+    shot "$work/now.png"
+    white=$(convert "$work/now.png" -crop "$C1_BOX" +repage -fill black +opaque "rgb(255,255,255)" -format "%[fx:mean]" info:)
+    if awk -v b="$white" 'BEGIN { exit !(b > 0.01) }'; then main_page=yes; break; fi
+    sleep 0.2
+done
+[ "$main_page" = yes ] || fail "the main page did not show the cell's box"
+settle "$win" "$C1_BOX" "$work/c1_none.png" || fail "the cell's box did not settle before injection"
+xdotool mousemove --window "$win" 40 22 click 1
+viewer=$(find_window "Tarvex: frames")
+[ -n "$viewer" ] || fail "the Frames button did not open the frame viewer"
+xdotool mousemove --window "$win" 117 22 click 1
+injector=$(find_window "Tarvex: telemetry")
+[ -n "$injector" ] || fail "the Telemetry button did not open the injection window"
+beside "$viewer" || fail "the frame viewer opened over the transmitter window"
+beside "$injector" || fail "the injection window opened over the transmitter window"
+# The injection window sends its first values at once: cell 1 at 4.10 V.
+wait_region "$C1_BOX" "$work/c1_none.png" differs || fail "the injection window's first cell voltage did not reach the main page"
+settle "$win" "$C1_BOX" "$work/c1_410.png" || fail "the cell's box did not settle at 4.10 V"
+# The slider of CELL1 (the third value row, centre 128 pixels down): dragged past its right
+# end it holds 8.19 V, then 469 steps down make 3.50 V, above the alarm all the way.
+CELL1_ROW=300x22+140+117
+set_cell() {  # presses key $2 $1 times on the focused slider, then waits for window and box
+    xdotool windowfocus --sync "$injector" 2>/dev/null
+    xdotool key --window "$injector" --repeat "$1" --delay 1 "$2" 2>/dev/null
+    settle "$injector" "$CELL1_ROW" "$work/row.png" || fail "the cell's slider did not settle"
+}
+xdotool mousemove --window "$injector" 300 128 mousedown 1 mousemove --window "$injector" 350 128 \
+    sleep 0.1 mousemove --window "$injector" 459 128 sleep 0.1 mouseup 1 2>/dev/null
+set_cell 469 Left
+settle "$win" "$C1_BOX" "$work/c1_350.png" || fail "the cell's box did not settle at 3.50 V"
+differs "$work/c1_350.png" "$work/c1_410.png" || fail "the cell's box still shows 4.10 V after the slider moved"
+# "3.50V" after "4.10V": the first digit changed, the point and the "0V" stayed.
+! same_cell "$work/c1_350.png" 0 "$work/c1_410.png" 0 && same_cell "$work/c1_350.png" 1 "$work/c1_410.png" 1 \
+    && same_cell "$work/c1_350.png" 3 "$work/c1_410.png" 3 && same_cell "$work/c1_350.png" 4 "$work/c1_410.png" 4 \
+    || fail "the cell's box does not show 3.50 V"
+# Twenty steps down to 3.30 V: the alarm's style puts its marker before the value now received,
+# so the box reads marker, "3.30" with the 3, point and 0 of 3.50 one cell to the right.
+set_cell 20 Left
+settle "$win" "$C1_BOX" "$work/c1_330.png" || fail "the cell's box did not settle at 3.30 V"
+! same_cell "$work/c1_330.png" 0 "$work/c1_350.png" 0 && drawn_cell "$work/c1_330.png" 0 \
+    || fail "the cell's box at 3.30 V does not show the alarm's marker"
+same_cell "$work/c1_330.png" 1 "$work/c1_350.png" 0 && same_cell "$work/c1_330.png" 2 "$work/c1_350.png" 1 \
+    && same_cell "$work/c1_330.png" 3 "$work/c1_350.png" 0 && same_cell "$work/c1_330.png" 4 "$work/c1_350.png" 3 \
+    || fail "the cell's box in its alarm does not show 3.30 V"
+# Back to 3.50 V: the alarm ends and the box returns to the very pixels it showed before.
+set_cell 20 Right
+wait_region "$C1_BOX" "$work/c1_350.png" same || fail "the cell's box did not return to 3.50 V without alarm"
+kill "$prog_pid" 2>/dev/null
+wait "$prog_pid" 2>/dev/null
+prog_pid=""
+
+echo "e2e: start-up, keys, power key, close dialog, quiet console, USB mode, the drawn controls, the radio views and injected telemetry on the main page passed"
 exit 0
