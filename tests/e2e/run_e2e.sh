@@ -55,6 +55,7 @@ done
 [ -n "$DISPLAY" ] || fail "Xvfb did not start"
 
 prog_args=()  # extra arguments of the next start
+prog_env=()   # extra environment of the next start
 start_program() {  # "usb": run inside a copy of the data directory itself, so none is found
     rm -rf "$work/root"
     if [ "${1:-}" = usb ]; then
@@ -67,7 +68,7 @@ start_program() {  # "usb": run inside a copy of the data directory itself, so n
         # The current model of this run, when a check brings its own.
         [ -n "${model_ini:-}" ] && printf '%b' "$model_ini" >"$work/root/filesystem/kx12/models/model1.ini"
     fi
-    (cd "$work/root" && exec "$bin" "${prog_args[@]}" >"$work/console.txt" 2>&1) &
+    (cd "$work/root" && exec env "${prog_env[@]}" "$bin" "${prog_args[@]}" >"$work/console.txt" 2>&1) &
     prog_pid=$!
     win=""
     for _ in $(seq 100); do
@@ -353,16 +354,23 @@ prog_args=()
 #    pilot would (dragged to its end, then stepped with the arrow keys), and the box shows it.
 #    There is no OCR: the box is read by its character cells (12 pixels wide in the halved
 #    screen), each compared with the glyphs the same box showed for other values, so a value
-#    that does not reach the main page, or an alarm that does not show, fails the check.
+#    that does not reach the main page, or an alarm that does not show, fails the check. The
+#    sound goes to a file through the sound library's file plugin (the program's home holds
+#    the configuration): the alarm's tune plays while the cell is low, and only then.
 model_ini='name=FrSky cells\nmixermode=Advanced\ntype=plane\n[radio]\nprotocol=Frsky\nnum_channels=8\n'
 model_ini+='fixed_id=4321\ntx_power=150mW\n\n[protocol_opts]\nTelemetry=On\n\n[channel3]\ntemplate=simple\n'
 model_ini+='[mixer]\nsrc=THR\ndest=Ch3\n\n[telemalarm1]\nsource=C1\nabove=1\nvalue=340\n\n[safety]\n\n'
 model_ini+='[gui-66x26]\nModel=0,2\nSmall-box=50,6,C1\n'
+mkdir -p "$work/home"
+printf 'pcm.!default {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' "$work/sound.raw" \
+    >"$work/home/.asoundrc"
 prog_args=(--sim-radio)
+prog_env=(HOME="$work/home")
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 start_program
 model_ini=""
 prog_args=()
+prog_env=()
 grep -qE "Failed to parse|Couldn't|Unknown" "$work/console.txt" && fail "the FrSky model was not read cleanly"
 shot_of() { import -window "$1" "$2" 2>/dev/null || fail "screenshot failed"; }
 # Waits until region $2 of window $1 has shown the same pixels in six screenshots in a row
@@ -399,6 +407,7 @@ drawn_cell() {  # cell $2 of box image $1 holds some of the text's white
     white=$(convert "$work/cell_a.png" -fill black +opaque "rgb(255,255,255)" -format "%[fx:mean]" info:)
     awk -v w="$white" 'BEGIN { exit !(w > 0) }'
 }
+sound_bytes() { if [ -e "$work/sound.raw" ]; then stat -c %s "$work/sound.raw"; else echo 0; fi; }
 find_window() {  # waits for the window named $1 and prints its id
     local id=""
     for _ in $(seq 50); do
@@ -426,6 +435,9 @@ for _ in $(seq 50); do
 done
 [ "$main_page" = yes ] || fail "the main page did not show the cell's box"
 settle "$win" "$C1_BOX" "$work/c1_none.png" || fail "the cell's box did not settle before injection"
+# The start-up tune has played by now, where the sound library can write to a file.
+sound=yes
+[ "$(sound_bytes)" -gt 0 ] || { sound=no; echo "note: no sound captured, the alarm is checked on the screen only"; }
 xdotool mousemove --window "$win" 40 22 click 1
 viewer=$(find_window "Tarvex: frames")
 [ -n "$viewer" ] || fail "the Frames button did not open the frame viewer"
@@ -440,7 +452,7 @@ settle "$win" "$C1_BOX" "$work/c1_410.png" || fail "the cell's box did not settl
 # The slider of CELL1 (the third value row, centre 128 pixels down): dragged past its right
 # end it holds 8.19 V, then 469 steps down make 3.50 V, above the alarm all the way.
 CELL1_ROW=300x22+140+117
-set_cell() {  # presses key $2 $1 times on the focused slider, then waits for window and box
+set_cell() {  # presses key $2 $1 times on the focused slider and waits until it stands still
     xdotool windowfocus --sync "$injector" 2>/dev/null
     xdotool key --window "$injector" --repeat "$1" --delay 1 "$2" 2>/dev/null
     settle "$injector" "$CELL1_ROW" "$work/row.png" || fail "the cell's slider did not settle"
@@ -448,7 +460,9 @@ set_cell() {  # presses key $2 $1 times on the focused slider, then waits for wi
 xdotool mousemove --window "$injector" 300 128 mousedown 1 mousemove --window "$injector" 350 128 \
     sleep 0.1 mousemove --window "$injector" 459 128 sleep 0.1 mouseup 1 2>/dev/null
 set_cell 469 Left
+bytes=$(sound_bytes)
 settle "$win" "$C1_BOX" "$work/c1_350.png" || fail "the cell's box did not settle at 3.50 V"
+[ "$sound" = no ] || [ "$(sound_bytes)" = "$bytes" ] || fail "a tune played while the cell was above its alarm"
 differs "$work/c1_350.png" "$work/c1_410.png" || fail "the cell's box still shows 4.10 V after the slider moved"
 # "3.50V" after "4.10V": the first digit changed, the point and the "0V" stayed.
 ! same_cell "$work/c1_350.png" 0 "$work/c1_410.png" 0 && same_cell "$work/c1_350.png" 1 "$work/c1_410.png" 1 \
@@ -457,7 +471,9 @@ differs "$work/c1_350.png" "$work/c1_410.png" || fail "the cell's box still show
 # Twenty steps down to 3.30 V: the alarm's style puts its marker before the value now received,
 # so the box reads marker, "3.30" with the 3, point and 0 of 3.50 one cell to the right.
 set_cell 20 Left
+bytes=$(sound_bytes)
 settle "$win" "$C1_BOX" "$work/c1_330.png" || fail "the cell's box did not settle at 3.30 V"
+[ "$sound" = no ] || [ "$(sound_bytes)" -gt "$bytes" ] || fail "the cell's alarm did not sound"
 ! same_cell "$work/c1_330.png" 0 "$work/c1_350.png" 0 && drawn_cell "$work/c1_330.png" 0 \
     || fail "the cell's box at 3.30 V does not show the alarm's marker"
 same_cell "$work/c1_330.png" 1 "$work/c1_350.png" 0 && same_cell "$work/c1_330.png" 2 "$work/c1_350.png" 1 \
@@ -466,6 +482,12 @@ same_cell "$work/c1_330.png" 1 "$work/c1_350.png" 0 && same_cell "$work/c1_330.p
 # Back to 3.50 V: the alarm ends and the box returns to the very pixels it showed before.
 set_cell 20 Right
 wait_region "$C1_BOX" "$work/c1_350.png" same || fail "the cell's box did not return to 3.50 V without alarm"
+if [ "$sound" = yes ]; then  # a tune begun before may still be playing; then silence
+    sleep 1
+    bytes=$(sound_bytes)
+    sleep 2.5
+    [ "$(sound_bytes)" = "$bytes" ] || fail "the cell's alarm went on sounding above its threshold"
+fi
 kill "$prog_pid" 2>/dev/null
 wait "$prog_pid" 2>/dev/null
 prog_pid=""
