@@ -383,8 +383,8 @@ model_ini=""
 prog_args=()
 prog_env=()
 grep -qE "Failed to parse|Couldn't|Unknown" "$work/console.txt" && fail "the FrSky model was not read cleanly"
-# Character cells: $2 of the name from the window shot $1, $2 of the cell's box (at x = 300,
-# y = 101) from the shot $1.
+# Character cell $2 of the model's name, or of the cell's box (at x = 300, y = 101), cut from
+# the window shot $1 into $3.
 name_cell() { crop "$1" "12x18+$((12 * $2))+47" "$3"; }
 box_cell() { crop "$1" "12x18+$((300 + 12 * $2))+101" "$3"; }
 same_png() { local px; px=$(compare -metric AE "$1" "$2" null: 2>&1); [ "$px" = 0 ]; }
