@@ -105,7 +105,7 @@ wait_exit() {  # waits for the program to end and sets $status (runs in this she
     done
 }
 
-shot() { import -window "$win" "$1" 2>/dev/null || fail "screenshot failed"; }
+shot() { timeout 20 import -window "$win" "$1" 2>/dev/null || fail "screenshot failed"; }
 
 # 1. Start-up: console messages, window size, the screen box shows the background colour.
 start_program
@@ -457,7 +457,7 @@ wait_box 0 0 5 || fail "the injection window's first cell voltage (4.10 V) did n
 # The slider of CELL1 (the third value row, centre 128 pixels down): dragged past its right
 # end it holds 8.19 V, then 469 steps down make 3.50 V, above the alarm all the way.
 set_cell() {  # presses key $2 $1 times on the focused slider
-    xdotool windowfocus --sync "$injector" 2>/dev/null
+    timeout 10 xdotool windowfocus --sync "$injector" 2>/dev/null
     xdotool key --window "$injector" --repeat "$1" --delay 1 "$2" 2>/dev/null
 }
 bytes=$(sound_bytes)
