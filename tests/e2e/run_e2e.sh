@@ -33,11 +33,12 @@ fail() {
 
 # A display of our own. Other test runs may start X servers at the same moment, so pick a
 # random number, wait until the server answers, and try another number if it did not start.
+# It is large enough that the radio windows open beside the transmitter window, not over it.
 export DISPLAY=""
 for _ in $(seq 10); do
     n=$((RANDOM % 500 + 100))
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
         if xdpyinfo -display ":$n" >/dev/null 2>&1; then
@@ -54,6 +55,7 @@ done
 [ -n "$DISPLAY" ] || fail "Xvfb did not start"
 
 prog_args=()  # extra arguments of the next start
+prog_env=()   # extra environment of the next start
 start_program() {  # "usb": run inside a copy of the data directory itself, so none is found
     rm -rf "$work/root"
     if [ "${1:-}" = usb ]; then
@@ -63,14 +65,27 @@ start_program() {  # "usb": run inside a copy of the data directory itself, so n
         cp -r "$src/filesystem/kx12" "$work/root/filesystem/kx12"
         # The pilot's control settings for this run, when a check sets them.
         [ -n "${controls_ini:-}" ] && printf '%b' "$controls_ini" >"$work/root/filesystem/kx12/controls.ini"
+        # The current model of this run, when a check brings its own.
+        [ -n "${model_ini:-}" ] && printf '%b' "$model_ini" >"$work/root/filesystem/kx12/models/model1.ini"
     fi
-    (cd "$work/root" && exec "$bin" "${prog_args[@]}" >"$work/console.txt" 2>&1) &
-    prog_pid=$!
-    win=""
-    for _ in $(seq 100); do
-        win=$(xdotool search --name "^Tarvex KX12$" 2>/dev/null | head -n 1)
+    for _ in 1 2 3 4 5; do
+        (cd "$work/root" && exec env "${prog_env[@]}" "$bin" "${prog_args[@]}" >"$work/console.txt" 2>&1) &
+        prog_pid=$!
+        win=""
+        for _ in $(seq 100); do
+            win=$(xdotool search --name "^Tarvex KX12$" 2>/dev/null | head -n 1)
+            [ -n "$win" ] && break
+            kill -0 "$prog_pid" 2>/dev/null || break
+            sleep 0.1
+        done
         [ -n "$win" ] && break
-        sleep 0.1
+        kill -0 "$prog_pid" 2>/dev/null && break
+        # The server resets whenever its last client leaves (one of our own tools, too) and
+        # refuses connections meanwhile: a program that met it doing so is started again.
+        wait "$prog_pid" 2>/dev/null
+        prog_pid=""
+        grep -q "^Can't open display" "$work/console.txt" || break
+        sleep 0.2
     done
     [ -n "$win" ] || fail "the window did not appear"
     sleep 0.5
@@ -90,7 +105,7 @@ wait_exit() {  # waits for the program to end and sets $status (runs in this she
     done
 }
 
-shot() { import -window "$win" "$1" 2>/dev/null || fail "screenshot failed"; }
+shot() { timeout 20 import -window "$win" "$1" 2>/dev/null || fail "screenshot failed"; }
 
 # 1. Start-up: console messages, window size, the screen box shows the background colour.
 start_program
@@ -344,5 +359,144 @@ PY
 done
 prog_args=()
 
-echo "e2e: start-up, keys, power key, close dialog, quiet console, USB mode, the drawn controls and the radio views passed"
+# 9. Injected telemetry on the main page. A FrSky two-way model shows cell 1 ("C1") in a small
+#    box at unit (50, 6) and sounds its first alarm at or below 3.40 V. Both radio windows open
+#    from their buttons; the cell's slider in the injection window sets the voltage the way a
+#    pilot would (dragged to its end, then stepped with the arrow keys), and the box shows it.
+#    There is no OCR: the model's name spells the texts the box must show, "4.10V 3.50V 3.30 3.20",
+#    and the firmware draws it in the same font, so each character cell of the box (12 x 18
+#    pixels in the halved screen, on the same grid) is compared with a cell of the name. The
+#    sound goes to a file through the sound library's file plugin (the program's home holds
+#    the configuration): the alarm's tune plays while the cell is low, and only then.
+model_ini='name=4.10V 3.50V 3.30 3.20\nmixermode=Advanced\ntype=plane\n[radio]\nprotocol=Frsky\nnum_channels=8\n'
+model_ini+='fixed_id=4321\ntx_power=150mW\n\n[protocol_opts]\nTelemetry=On\n\n[channel3]\ntemplate=simple\n'
+model_ini+='[mixer]\nsrc=THR\ndest=Ch3\n\n[telemalarm1]\nsource=C1\nabove=1\nvalue=340\n\n[safety]\n\n'
+model_ini+='[gui-66x26]\nSmall-box=50,6,C1\n'
+mkdir -p "$work/home"
+printf 'pcm.!default {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' "$work/sound.raw" \
+    >"$work/home/.asoundrc"
+prog_args=(--sim-radio)
+prog_env=(HOME="$work/home")
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_program
+model_ini=""
+prog_args=()
+prog_env=()
+grep -qE "Failed to parse|Couldn't|Unknown" "$work/console.txt" && fail "the FrSky model was not read cleanly"
+# Character cell $2 of the model's name, or of the cell's box (at x = 300, y = 101), cut from
+# the window shot $1 into $3.
+name_cell() { crop "$1" "12x18+$((12 * $2))+47" "$3"; }
+box_cell() { crop "$1" "12x18+$((300 + 12 * $2))+101" "$3"; }
+same_png() { local px; px=$(compare -metric AE "$1" "$2" null: 2>&1); [ "$px" = 0 ]; }
+drawn_png() {  # some of the text's white in the image
+    local white
+    white=$(convert "$1" -fill black +opaque "rgb(255,255,255)" -format "%[fx:mean]" info:)
+    awk -v w="$white" 'BEGIN { exit !(w > 0) }'
+}
+box_reads() {  # in shot $1, $4 cells of the box from cell $2 show the name's cells from $3
+    local k
+    for ((k = 0; k < $4; k++)); do
+        box_cell "$1" $(($2 + k)) "$work/cell_a.png" && name_cell "$work/name.png" $(($3 + k)) "$work/cell_b.png" \
+            && same_png "$work/cell_a.png" "$work/cell_b.png" || return 1
+    done
+}
+wait_box() {  # waits until the box reads as box_reads "$@" says; the shot stays in $work/box.png
+    for _ in $(seq 60); do
+        shot "$work/box.png"
+        box_reads "$work/box.png" "$@" && return 0
+        sleep 0.25
+    done
+    return 1
+}
+sound_bytes() { if [ -e "$work/sound.raw" ]; then stat -c %s "$work/sound.raw"; else echo 0; fi; }
+find_window() {  # waits for the window named $1 and prints its id
+    local id=""
+    for _ in $(seq 50); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+beside() {  # window $1 does not cover the transmitter window
+    local WINDOW X Y WIDTH HEIGHT SCREEN mx my mw mh
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    [ "$X" -ge $((mx + mw)) ] || [ "$Y" -ge $((my + mh)) ]
+}
+# The main page: the name drawn, the box showing something other than 4.10 V before any value
+# was injected (it shows "0V").
+C1_BOX=70x20+292+97
+main_page=no
+for _ in $(seq 50); do
+    shot "$work/name.png"
+    white=$(convert "$work/name.png" -crop "$C1_BOX" +repage -fill black +opaque "rgb(255,255,255)" -format "%[fx:mean]" info:)
+    if awk -v b="$white" 'BEGIN { exit !(b > 0.01) }'; then main_page=yes; break; fi
+    sleep 0.2
+done
+[ "$main_page" = yes ] || fail "the main page did not show the cell's box"
+for i in 0 1 2 3 4 6 7 8 9 10 12 13 14 15 17 18 19 20; do
+    name_cell "$work/name.png" "$i" "$work/cell_b.png"
+    drawn_png "$work/cell_b.png" || fail "the model's name is not drawn"
+done
+box_reads "$work/name.png" 0 0 5 && fail "the cell's box shows 4.10 V before any value was injected"
+# The start-up tune has played by now, where the sound library can write to a file.
+sound=yes
+[ "$(sound_bytes)" -gt 0 ] || { sound=no; echo "note: no sound captured, the alarm is checked on the screen only"; }
+xdotool mousemove --window "$win" 40 22 click 1
+viewer=$(find_window "Tarvex: frames")
+[ -n "$viewer" ] || fail "the Frames button did not open the frame viewer"
+xdotool mousemove --window "$win" 117 22 click 1
+injector=$(find_window "Tarvex: telemetry")
+[ -n "$injector" ] || fail "the Telemetry button did not open the injection window"
+beside "$viewer" || fail "the frame viewer opened over the transmitter window"
+beside "$injector" || fail "the injection window opened over the transmitter window"
+# The injection window sends its first values at once: cell 1 at 4.10 V.
+wait_box 0 0 5 || fail "the injection window's first cell voltage (4.10 V) did not reach the main page"
+# The slider of CELL1 (the third value row, centre 128 pixels down): dragged past its right
+# end it holds 8.19 V, then 469 steps down make 3.50 V, above the alarm all the way.
+set_cell() {  # presses key $2 $1 times on the focused slider
+    timeout 10 xdotool windowfocus --sync "$injector" 2>/dev/null
+    xdotool key --window "$injector" --repeat "$1" --delay 1 "$2" 2>/dev/null
+}
+bytes=$(sound_bytes)
+xdotool mousemove --window "$injector" 300 128 mousedown 1 mousemove --window "$injector" 350 128 \
+    sleep 0.1 mousemove --window "$injector" 459 128 sleep 0.1 mouseup 1 2>/dev/null
+set_cell 469 Left
+wait_box 0 6 5 || fail "the cell's box does not show 3.50 V"
+crop "$work/box.png" "$C1_BOX" "$work/c1_350.png"
+[ "$sound" = no ] || [ "$(sound_bytes)" = "$bytes" ] || fail "a tune played while the cell was above its alarm"
+# Twenty steps down to 3.30 V: the alarm's style puts its marker before the value now
+# received, so the box reads "3.30" from its second cell on and the first is no digit 3.
+bytes=$(sound_bytes)
+set_cell 20 Left
+wait_box 1 12 4 || fail "the cell's box in its alarm does not show 3.30 V"
+box_cell "$work/box.png" 0 "$work/cell_a.png"
+name_cell "$work/name.png" 12 "$work/cell_b.png"
+drawn_png "$work/cell_a.png" && ! same_png "$work/cell_a.png" "$work/cell_b.png" \
+    || fail "the cell's box at 3.30 V does not show the alarm's marker"
+# Ten steps further down in the alarm: the box follows the value, "3.20" behind the marker.
+set_cell 10 Left
+wait_box 1 17 4 || fail "the cell's box in its alarm does not follow the value down to 3.20 V"
+if [ "$sound" = yes ]; then
+    for _ in $(seq 40); do [ "$(sound_bytes)" -gt "$bytes" ] && break; sleep 0.1; done
+    [ "$(sound_bytes)" -gt "$bytes" ] || fail "the cell's alarm did not sound"
+fi
+# Back to 3.50 V: the alarm ends and the box returns to the very pixels it showed before.
+set_cell 30 Right
+wait_box 0 6 5 || fail "the cell's box did not return to 3.50 V without alarm"
+crop "$work/box.png" "$C1_BOX" "$work/now_region.png"
+same_png "$work/now_region.png" "$work/c1_350.png" || fail "the cell's box at 3.50 V differs from before the alarm"
+if [ "$sound" = yes ]; then  # a tune begun before may still be playing; then silence
+    sleep 1
+    bytes=$(sound_bytes)
+    sleep 2.5
+    [ "$(sound_bytes)" = "$bytes" ] || fail "the cell's alarm went on sounding above its threshold"
+fi
+kill "$prog_pid" 2>/dev/null
+wait "$prog_pid" 2>/dev/null
+prog_pid=""
+
+echo "e2e: start-up, keys, power key, close dialog, quiet console, USB mode, the drawn controls, the radio views and injected telemetry on the main page passed"
 exit 0

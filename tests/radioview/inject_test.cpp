@@ -128,6 +128,43 @@ TEST_F(RadioViewTest, InjectionQueueIsBoundedAndCountsWhatItCannotTake)
     EXPECT_FALSE(radioview::inject_frame(7, frame, sizeof(frame)));
 }
 
+// The injection window hands over a frame only when nothing waits for the receiver, so a
+// changed value is neither dropped nor queued behind older ones.
+TEST_F(RadioViewTest, InjectionIsReadyOnlyWhenNoFrameWaitsForTheReceiver)
+{
+    start(PROTOCOL_FRSKY2WAY, 8, 4321);
+    TELEMETRY_SetType(PROTOCOL_GetTelemetryType());
+    const radioview::InjectFamily family = radioview::inject_family(PROTOCOL_FRSKY2WAY);
+    const radioview::InjectValue *cell = radioview::find_inject_value(family, "CELL1");
+    ASSERT_NE(cell, nullptr);
+    const int chip = radioview::inject_chip(family);
+    capture(3, radioview::KIND_DATA, 400000);
+    ASSERT_TRUE(decoder.link_id_known(PROTOCOL_FRSKY2WAY));
+    EXPECT_TRUE(radioview::inject_ready(chip));
+    EXPECT_FALSE(radioview::inject_ready(-1));
+    EXPECT_FALSE(radioview::inject_ready(NRF24L01 + 1));
+
+    radioview::TelemetryBuilder builder(family);
+    builder.set(*cell, 377);
+    const u8 key[4] = {};
+    u8 frame[64];
+    const size_t n = builder.build_part(*cell, 0, decoder.link_id(), key, frame, sizeof(frame));
+    ASSERT_TRUE(radioview::inject_frame(chip, frame, n));
+    EXPECT_FALSE(radioview::inject_ready(chip));  // still in the queue to the chips
+    radioview::deliver_injected();
+    bool ready = radioview::inject_ready(chip);
+    EXPECT_FALSE(ready && sim::rx_pending(chip) > 0);
+    // The receiver takes it the next time it listens; then the way is free again.
+    for (int t = 0; t < 5000 && !ready; t++) {
+        tp::advance_ms(1);
+        ready = radioview::inject_ready(chip);
+    }
+    EXPECT_TRUE(ready);
+    for (int t = 0; t < 5000 && TELEMETRY_GetValue(cell->telem_id) != 377; t++)
+        tp::advance_ms(1);
+    EXPECT_EQ(TELEMETRY_GetValue(cell->telem_id), 377);
+}
+
 }  // namespace
 
 namespace {

@@ -425,6 +425,13 @@ void deliver_injected()
     }
 }
 
+bool inject_ready(int chip)
+{
+    if (chip < CYRF6936 || chip > NRF24L01)
+        return false;
+    return inbox.size() == 0 && sim::rx_pending(chip) == 0;
+}
+
 ReplayLine parse_replay_line(const char *line, ReplayEntry &out)
 {
     while (*line == ' ' || *line == '\t')

@@ -65,6 +65,10 @@ bool inject_frame(int chip, const u8 *bytes, size_t len);
 // Moves queued frames into the simulated chips' receive queues (clock context; the bus
 // calls it). A chip that is not listening keeps at most a few.
 void deliver_injected();
+// True when no injected frame still waits, neither in the queue nor in the chip's receive
+// queue, so a frame handed over now is the next the receiver takes (main context, with the
+// clock context kept out: the chips' queues are its own).
+bool inject_ready(int chip);
 u32 injected_dropped();
 
 // One line of a replay log, "time,name,value": the time in seconds from the start of the

@@ -21,6 +21,7 @@
 #include "chip_sim.h"
 #include "config/model.h"
 #include "config/tx.h"
+#include "emu.h"
 #include "protocol/interface.h"
 #include "radio_inject.h"
 
@@ -191,6 +192,15 @@ private:
         const radioview::FrameDecoder &dec = EMU_FrameDecoder();
         if (!dec.link_id_known(Model.protocol))
             return "Waiting for the protocol's first data frame (its link id)...";
+        // A frame waits for the receiver: one more would only queue behind it or be dropped
+        // (and a changed value with it), so the values stay pending until it is taken.
+        bool ready;
+        {
+            EMU_MainContextGuard main_context;
+            ready = radioview::inject_ready(radioview::inject_chip(family_));
+        }
+        if (!ready)
+            return line_[0] ? line_ : "Waiting for the receiver to take the last frame...";
         size_t k = sliders_.size();
         for (size_t i = 0; i < pending_.size(); i++)
             if (pending_[i]) {
