@@ -16,6 +16,7 @@
 #include "target.h"
 #include "telemetry.h"
 #include "button_script.h"
+#include "pages_fixture.h"
 #include "test_platform.h"
 #include "timer.h"
 
@@ -70,6 +71,7 @@ class PageTest : public ::testing::Test {
         MIXER_Init();
         for (int i = INP_RUD_DR0; i < INP_LAST; i++)
             tp::set_raw_input(i, -10000);
+        pagefix::settle_inputs();
         memset(&Telemetry, 0, sizeof(Telemetry));
         GUI_HandleButtons(1);
         PAGE_Init();

@@ -14,6 +14,7 @@
 #include "screen/lcd.h"
 #include "screen_text.h"
 #include "button_script.h"
+#include "pages_fixture.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,7 @@ class MixerPageTest : public ::testing::Test {
         MIXER_Init();
         for (int i = 1; i < INP_LAST; i++)
             tp::set_raw_input(i, i >= INP_RUD_DR0 ? -10000 : 0);
+        pagefix::settle_inputs();
         GUI_HandleButtons(1);
         PAGE_Init();
         PAGE_ChangeByID(PAGEID_MAIN, 0);

@@ -13,6 +13,7 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "pages/text/pages.h"
+#include "pages_fixture.h"
 #include "protocol/interface.h"
 #include "screen/lcd.h"
 #include "screen_text.h"
@@ -74,6 +75,7 @@ class ModelPageTest : public ::testing::Test {
         for (int i = INP_RUD_DR0; i < INP_LAST; i++)
             tp::set_raw_input(i, -10000);
         tp::set_raw_input(INP_THROTTLE, -10000);
+        pagefix::settle_inputs();
         memset(&Telemetry, 0, sizeof(Telemetry));
         GUI_HandleButtons(1);
         PAGE_Init();

@@ -12,6 +12,7 @@
 #include "screen_text.h"
 #include "target.h"
 #include "button_script.h"
+#include "pages_fixture.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,10 @@ class PagesTest : public ::testing::Test {
         Model.mixer_mode = MIXER_ADVANCED;
         Transmitter.splash_delay = 0;
         GUI_HandleButtons(1);
+        start(0);
+        // The menus keep their positions across visits: every test finds all three at the top.
+        for (enum PageID menu : {PAGEID_MENU, PAGEID_MODELMNU, PAGEID_TXMENU})
+            pagefix::forget_list_position(menu);
         start(0);
     }
     void TearDown() override
