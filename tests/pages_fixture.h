@@ -1,15 +1,58 @@
-// Helpers of the page fixtures for the state that the firmware rightly keeps from one visit,
-// or one pass of the event loop, to the next: every test sets it up itself, so that the tests
-// pass in any order.
+// What the page fixtures share: the data directory of a suite, the screen and buttons they
+// start from, and the state that the firmware rightly keeps from one visit (or one pass of
+// the event loop) to the next, which every test sets up itself so that the tests pass in
+// any order.
 #pragma once
 
+#include "buttons.h"
+#include "config/display.h"
 #include "gui/gui.h"
 #include "inputs.h"
 #include "pages/text/pages.h"
+#include "screen/lcd.h"
+#include "test_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
 namespace pagefix {
+
+// A fresh copy of the shipped data directory for each suite, entered as at start-up.
+class DataDirSuite : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NE(getcwd(saved_cwd, sizeof(saved_cwd)), nullptr);
+        root = tp::fresh_data_dir();
+        tp::enter_data_dir();
+    }
+    static void TearDownTestSuite()
+    {
+        ASSERT_EQ(chdir(saved_cwd), 0);
+        std::filesystem::remove_all(root);
+    }
+    static inline char saved_cwd[4096];
+    static inline std::string root;
+};
+
+// Every button up, as the real button handler last saw them.
+inline void release_buttons()
+{
+    tp::set_buttons(0);
+    BUTTON_Handler();
+}
+
+// A cleared screen with the theme of the data directory and its default font.
+inline void start_screen()
+{
+    LCD_Init();
+    CONFIG_ReadDisplay();
+    LCD_SetFont(DEFAULT_FONT.font);
+    LCD_SetFontColor(0xFFFF);
+}
 
 // Pages remember their list position across visits. A test that reads a list from its top
 // puts the current page's list there, as on the first visit after power-on.

@@ -62,13 +62,9 @@ class ModelPageTest : public ::testing::Test {
         root = tp::fresh_data_dir();
         tp::enter_data_dir();
         tp::reset();
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
         CONFIG_LoadTx();
-        LCD_Init();
-        CONFIG_ReadDisplay();
-        LCD_SetFont(DEFAULT_FONT.font);
-        LCD_SetFontColor(0xFFFF);
+        pagefix::start_screen();
         CONFIG_ReadModel(1);
         MIXER_Init();
         // Switches at their first position, sticks centred, throttle low: a safe start.
@@ -90,8 +86,7 @@ class ModelPageTest : public ::testing::Test {
     void TearDown() override
     {
         PROTOCOL_DeInit();
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
         ASSERT_EQ(chdir(saved_cwd), 0);
         std::filesystem::remove_all(root);
     }
