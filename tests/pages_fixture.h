@@ -73,6 +73,13 @@ inline void forget_list_position(enum PageID id)
     PAGE_ChangeByID(PAGEID_MAIN, 0);
 }
 
+// The three menus with their first entry selected, as a pilot finds them after power-on.
+inline void menus_at_top()
+{
+    for (enum PageID menu : {PAGEID_MENU, PAGEID_MODELMNU, PAGEID_TXMENU})
+        forget_list_position(menu);
+}
+
 // The event loop compares the inputs with their last readings on every pass and reports the
 // first that moved (one stick per pass). Inputs a test sets without running the loop become
 // the readings the next comparison starts from, so only what the test moves later counts;

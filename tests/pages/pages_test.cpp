@@ -56,8 +56,7 @@ class PagesTest : public pagefix::DataDirSuite {
         GUI_HandleButtons(1);
         start(0);
         // The menus keep their positions across visits: every test finds all three at the top.
-        for (enum PageID menu : {PAGEID_MENU, PAGEID_MODELMNU, PAGEID_TXMENU})
-            pagefix::forget_list_position(menu);
+        pagefix::menus_at_top();
         start(0);
     }
     void TearDown() override
