@@ -290,6 +290,9 @@ void initialize(u8 bind)
     fixed_id = ID_FromSerial(Model.fixed_id);
     sequence = 8;
     counter = 0;
+    // Every start plays the recording from its first frame, so that what a start shows does
+    // not depend on where an earlier run stopped (the ground level is the first altitude).
+    table_idx = 0;
     FRSKYHUB_Reset();
     frsky2way_init(bind);
     if (bind) {

@@ -1,6 +1,7 @@
 // The emulator's keyboard, touch and value mapping, without a window.
 #include "emu.h"
 #include "config/tx.h"
+#include "controls.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,12 @@ void key(const char *text, bool shift = false)
 }
 
 struct KeysTest : ::testing::Test {
-    void SetUp() override { memset(&gui, 0, sizeof(gui)); }
+    void SetUp() override
+    {
+        memset(&gui, 0, sizeof(gui));
+        // The key map as shipped: other tests load controls with momentary switches.
+        EMU_ControlsDefaults();
+    }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "target.h"
 #include "telemetry.h"
 #include "button_script.h"
+#include "pages_fixture.h"
 #include "test_platform.h"
 #include "timer.h"
 
@@ -42,44 +43,26 @@ inline void pass()
     GUI_RefreshScreen();
 }
 
-class PageTest : public ::testing::Test {
+class PageTest : public pagefix::DataDirSuite {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NE(getcwd(saved_cwd, sizeof(saved_cwd)), nullptr);
-        root = tp::fresh_data_dir();
-        tp::enter_data_dir();
-    }
-    static void TearDownTestSuite()
-    {
-        ASSERT_EQ(chdir(saved_cwd), 0);
-        std::filesystem::remove_all(root);
-    }
     void SetUp() override
     {
         tp::reset();
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
         CONFIG_ClearTxRecord(&Transmitter);
         Transmitter.mode = MODE_2;
-        LCD_Init();
-        CONFIG_ReadDisplay();
-        LCD_SetFont(DEFAULT_FONT.font);
-        LCD_SetFontColor(0xFFFF);
+        pagefix::start_screen();
         CONFIG_ReadModel(1);
         MIXER_Init();
         for (int i = INP_RUD_DR0; i < INP_LAST; i++)
             tp::set_raw_input(i, -10000);
+        pagefix::settle_inputs();
         memset(&Telemetry, 0, sizeof(Telemetry));
         GUI_HandleButtons(1);
         PAGE_Init();
         MIXER_CalcChannels();
     }
-    void TearDown() override
-    {
-        tp::set_buttons(0);
-        BUTTON_Handler();
-    }
+    void TearDown() override { pagefix::release_buttons(); }
     // Replaces the layout and shows the main page.
     static void show_main(std::initializer_list<struct elem> elems)
     {
@@ -106,8 +89,6 @@ class PageTest : public ::testing::Test {
         e.extra[2] = e2;
         return e;
     }
-    static inline char saved_cwd[4096];
-    static inline std::string root;
 };
 
 }  // namespace pagetest

@@ -87,6 +87,7 @@ TEST_F(MixerList, ListsTheTransmittedChannelsThenTheVirtualOnes)
         press(DOWN);
     press(ENTER);
     ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER) << "the model menu offers the mixer in advanced mode";
+    pagefix::list_to_top();  // as on the first visit: the list keeps its position across visits
     EXPECT_EQ(row(0), "Mixer    Reorder:Hold R+");
     EXPECT_EQ(list_gui().scrollable.item_count, 18);
     EXPECT_EQ(row(1), "\x1c" "1-ELE     Simple  ELE");

@@ -14,6 +14,7 @@
 #include "screen/lcd.h"
 #include "screen_text.h"
 #include "button_script.h"
+#include "pages_fixture.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -80,34 +81,20 @@ inline std::string value_text(int x, int y, int chars = 7)
     return s;
 }
 
-class MixerPageTest : public ::testing::Test {
+class MixerPageTest : public pagefix::DataDirSuite {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NE(getcwd(saved_cwd, sizeof(saved_cwd)), nullptr);
-        root = tp::fresh_data_dir();
-        tp::enter_data_dir();
-    }
-    static void TearDownTestSuite()
-    {
-        ASSERT_EQ(chdir(saved_cwd), 0);
-        std::filesystem::remove_all(root);
-    }
     void SetUp() override
     {
         tp::reset();
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
         CONFIG_ClearTxRecord(&Transmitter);
         Transmitter.mode = MODE_2;
-        LCD_Init();
-        CONFIG_ReadDisplay();
-        LCD_SetFont(DEFAULT_FONT.font);
-        LCD_SetFontColor(0xFFFF);
+        pagefix::start_screen();
         ASSERT_TRUE(CONFIG_ReadModel(1));
         MIXER_Init();
         for (int i = 1; i < INP_LAST; i++)
             tp::set_raw_input(i, i >= INP_RUD_DR0 ? -10000 : 0);
+        pagefix::settle_inputs();
         GUI_HandleButtons(1);
         PAGE_Init();
         PAGE_ChangeByID(PAGEID_MAIN, 0);
@@ -118,11 +105,8 @@ class MixerPageTest : public ::testing::Test {
     {
         PAGE_SetModal(0);
         GUI_RemoveAllObjects();
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
     }
-    static inline char saved_cwd[4096];
-    static inline std::string root;
 };
 
 }  // namespace mixtest

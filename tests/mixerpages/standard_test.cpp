@@ -23,6 +23,15 @@ class StandardPages : public MixerPageTest {
         ASSERT_TRUE(CONFIG_ReadTemplate("heli_std.ini"));
         ASSERT_TRUE(STDMIXER_ValidateTraditionModel());
         MIXER_CalcChannels();
+        // The D/R page keeps the axis it showed across visits: every test starts on the aileron.
+        open_from_model_menu(PAGEID_DREXP);
+        select(g().top);
+        for (int i = 0; i < 2 && s().type != 0; i++)
+            press(LEFT);
+        ASSERT_EQ(s().type, 0);
+        while (PAGE_GetCurrentID() != PAGEID_MAIN)
+            PAGE_Pop();
+        tp::clear_console();
     }
     static std_page_obj &g() { return STDPAGE_Objs(); }
     static std_page &s() { return STDPAGE_State(); }

@@ -13,6 +13,7 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "pages/text/pages.h"
+#include "pages_fixture.h"
 #include "protocol/interface.h"
 #include "screen/lcd.h"
 #include "screen_text.h"
@@ -61,19 +62,16 @@ class ModelPageTest : public ::testing::Test {
         root = tp::fresh_data_dir();
         tp::enter_data_dir();
         tp::reset();
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
         CONFIG_LoadTx();
-        LCD_Init();
-        CONFIG_ReadDisplay();
-        LCD_SetFont(DEFAULT_FONT.font);
-        LCD_SetFontColor(0xFFFF);
+        pagefix::start_screen();
         CONFIG_ReadModel(1);
         MIXER_Init();
         // Switches at their first position, sticks centred, throttle low: a safe start.
         for (int i = INP_RUD_DR0; i < INP_LAST; i++)
             tp::set_raw_input(i, -10000);
         tp::set_raw_input(INP_THROTTLE, -10000);
+        pagefix::settle_inputs();
         memset(&Telemetry, 0, sizeof(Telemetry));
         GUI_HandleButtons(1);
         PAGE_Init();
@@ -88,8 +86,7 @@ class ModelPageTest : public ::testing::Test {
     void TearDown() override
     {
         PROTOCOL_DeInit();
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
         ASSERT_EQ(chdir(saved_cwd), 0);
         std::filesystem::remove_all(root);
     }

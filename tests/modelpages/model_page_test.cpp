@@ -398,6 +398,7 @@ TEST_F(ProtocolOptions, NumbersStepByTheirStepsAndChoicesByTheirTexts)
 
 TEST_F(ModelPageTest, ThePagesOpenFromTheMenus)
 {
+    pagefix::menus_at_top();  // they keep their positions across visits
     PAGE_PushByID(PAGEID_MENU, 0);
     press(ENTER);  // "Model menu"
     press(ENTER);  // "Model setup"

@@ -21,6 +21,8 @@ class TxConfig : public ModelPageTest {
         ModelPageTest::SetUp();
         open(PAGEID_TXMENU);
         open(PAGEID_TXCFG);
+        pagefix::list_to_top();  // the list keeps the position an earlier visit left
+        GUI_DrawScreen();
     }
     static guiTextSelect_t *select_of(int item)
     {

@@ -514,6 +514,13 @@ TEST_F(TelemetryPages, FrskyValuesFromTheProtocolOnTheMonitorAndAnAlarm)
 {
     sim::fit(CC2500);
     Model.protocol = PROTOCOL_FRSKY2WAY;
+    // The recorded frames keep the id of the model that used them last: a round and more
+    // under another model first, so that they are foreign to ours whatever ran before.
+    Model.fixed_id = 0x0D8A0005;
+    PROTOCOL_Init(1);
+    tp::advance_ms(100 + 22 * 360);
+    PROTOCOL_DeInit();
+    memset(&Telemetry, 0, sizeof(Telemetry));
     Model.fixed_id = 0x0D8A0004;
     PROTOCOL_Init(1);
     PAGE_PushByID(PAGEID_MODELMNU, 0);
@@ -532,10 +539,24 @@ TEST_F(TelemetryPages, FrskyValuesFromTheProtocolOnTheMonitorAndAnAlarm)
     GUI_DrawScreen();
     housekeeping(1);
     EXPECT_EQ(cell_text(3, 2, 3), MARK + "0C") << "nothing received yet";
+    // Temp2 is in its alarm, so it blinks: inverted on one refresh in four. Received, it is
+    // plain on the other three; stale, it would stay inverted on all four.
+    auto temp2_received_and_blinking = [&] {
+        int inverted = 0;
+        for (int i = 0; i < 4; i++) {
+            housekeeping(1);
+            const std::string cell = cell_text(3, 2, 5);
+            if (cell == MARK + "-20C")
+                inverted++;
+            else
+                EXPECT_EQ(cell, "-20C ") << tp::screen_row(3);
+        }
+        EXPECT_EQ(inverted, 1);
+    };
     // The first round of recorded frames carries another id; the second one is ours.
     housekeeping(130);
     EXPECT_EQ(cell_text(2, 2, 4), "26C ") << tp::screen_row(2);
-    EXPECT_EQ(cell_text(3, 2, 5), "-20C ") << tp::screen_row(3);
+    temp2_received_and_blinking();
     EXPECT_EQ(cell_text(5, 2, 5), "100% ") << tp::screen_row(5);
     EXPECT_EQ(cell_text(6, 2, 6), "-0.74m") << tp::screen_row(6);
     EXPECT_EQ(cell_text(8, 9, 2), "-3") << tp::screen_row(8) << " link RSSI, -32d to -39d";
@@ -546,8 +567,8 @@ TEST_F(TelemetryPages, FrskyValuesFromTheProtocolOnTheMonitorAndAnAlarm)
     EXPECT_EQ(heard[0].freq, alarm_freq[0]);
     // The values keep arriving: they stay fresh across many freshness windows.
     housekeeping(300);
-    EXPECT_EQ(cell_text(3, 2, 5), "-20C ") << tp::screen_row(3);
     EXPECT_EQ(cell_text(2, 2, 4), "26C ") << tp::screen_row(2);
+    temp2_received_and_blinking();
 }
 
 TEST_F(TelemetryPages, LongRunningAlarmLeavesOtherPages)

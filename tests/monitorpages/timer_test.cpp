@@ -23,6 +23,7 @@ class TimerPages : public PageTest {
         TIMER_PlayMusic = record_music;
         PAGE_PushByID(PAGEID_MODELMNU, 0);
         PAGE_PushByID(PAGEID_TIMER, 0);
+        pagefix::list_to_top();  // Timer1's type, whatever block an earlier visit left selected
         GUI_DrawScreen();
     }
     void TearDown() override

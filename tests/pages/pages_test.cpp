@@ -12,6 +12,7 @@
 #include "screen_text.h"
 #include "target.h"
 #include "button_script.h"
+#include "pages_fixture.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -34,24 +35,12 @@ std::string row(int r)
     return tp::screen_row(r);
 }
 
-class PagesTest : public ::testing::Test {
+class PagesTest : public pagefix::DataDirSuite {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NE(getcwd(saved_cwd, sizeof(saved_cwd)), nullptr);
-        root = tp::fresh_data_dir();
-        tp::enter_data_dir();
-    }
-    static void TearDownTestSuite()
-    {
-        ASSERT_EQ(chdir(saved_cwd), 0);
-        std::filesystem::remove_all(root);
-    }
     void SetUp() override
     {
         tp::reset();
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
         PAGE_SetModal(0);
         GUI_RemoveAllObjects();
         memset(&Display, 0, sizeof(Display));
@@ -66,14 +55,16 @@ class PagesTest : public ::testing::Test {
         Transmitter.splash_delay = 0;
         GUI_HandleButtons(1);
         start(0);
+        // The menus keep their positions across visits: every test finds all three at the top.
+        pagefix::menus_at_top();
+        start(0);
     }
     void TearDown() override
     {
         PAGE_SetModal(0);
         GUI_RemoveAllObjects();
         GUI_HandleButtons(0);
-        tp::set_buttons(0);
-        BUTTON_Handler();
+        pagefix::release_buttons();
     }
     void start(u8 splash_delay)
     {
@@ -90,8 +81,6 @@ class PagesTest : public ::testing::Test {
             PAGE_Event();
         }
     }
-    static inline char saved_cwd[4096];
-    static inline std::string root;
 };
 
 struct MenuCase {

@@ -248,6 +248,15 @@ TEST_F(FrskyD8Test, HubRecordsSplitAcrossFramesAndLostFrames)
 
 TEST_F(FrskyD8Test, RecordedTelemetryPassesFromTheSecondRound)
 {
+    // Another model used the recorded frames last, for a round and five frames: they carry
+    // its id, and its playback stopped part-way through the recording.
+    Model.fixed_id = 0x0D8A0005;
+    FRSKY2WAY_Cmds(PROTOCMD_INIT);
+    tp::advance_ms(100 + 22 * 360);
+    FRSKY2WAY_Cmds(PROTOCMD_DEINIT);
+    memset((void *)&Telemetry, 0, sizeof(Telemetry));
+
+    // Our start plays the recording from its first frame, which is foreign to us once.
     Model.fixed_id = 0x0D8A0004;
     FRSKY2WAY_Cmds(PROTOCMD_INIT);
     tp::advance_ms(100 + 17 * 360);
@@ -261,6 +270,24 @@ TEST_F(FrskyD8Test, RecordedTelemetryPassesFromTheSecondRound)
     EXPECT_EQ(frsky_hub.ground_level, 7100);
     EXPECT_EQ(Telemetry.value[TELEM_FRSKY_ALTITUDE], -74);
     EXPECT_GE(Telemetry.value[TELEM_FRSKY_VOLT1], 0x44 * 52 / 10);
+}
+
+TEST_F(FrskyD8Test, RestartPlaysTheRecordingFromItsFirstFrame)
+{
+    // A round and five frames of our own: the recorded frames carry our id from then on.
+    Model.fixed_id = 0x0D8A0004;
+    FRSKY2WAY_Cmds(PROTOCMD_INIT);
+    tp::advance_ms(100 + 22 * 360);
+    FRSKY2WAY_Cmds(PROTOCMD_DEINIT);
+    memset((void *)&Telemetry, 0, sizeof(Telemetry));
+    // Restarted, the first receive step reads the first recorded frame, the only one whose
+    // A1 is 0x45, and nothing more.
+    FRSKY2WAY_Cmds(PROTOCMD_INIT);
+    tp::advance_ms(100 + 360);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], 0x45 * 52 / 10);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_FUEL], 100);
+    tp::advance_ms(360);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], 0x44 * 52 / 10) << "then the second frame";
 }
 
 TEST_F(FrskyD8Test, CommandsAnswerTheFramework)

@@ -86,14 +86,17 @@ TEST_F(RadioViewTest, UnreadCaptureCountsDropsWhileTheChipGoesOn)
     EXPECT_EQ(radioview::queue().dropped(), sent - cap);
 
     // The reader catches up: capture goes on with the next frames, numbered past the gap.
+    // The numbers run on from the frames captured before this test.
     radioview::Record r;
-    u32 last = 0;
+    ASSERT_TRUE(radioview::queue().pop(r));
+    const u32 first = r.seq;
+    u32 last = first;
     while (radioview::queue().pop(r))
         last = r.seq;
-    EXPECT_EQ(last, cap - 1);
+    EXPECT_EQ(last, first + cap - 1);
     NRF24L01_WritePayload(payload, sizeof(payload));
     ASSERT_TRUE(radioview::queue().pop(r));
-    EXPECT_EQ(r.seq, sent);
+    EXPECT_EQ(r.seq, first + sent);
     EXPECT_EQ(r.chip, NRF24L01);
     EXPECT_EQ(r.len, 16);
     EXPECT_EQ(radioview::queue().dropped(), sent - cap);

@@ -268,10 +268,12 @@ class TelemetryAlarm : public ::testing::Test {
         TELEMETRY_SetType(TELEM_FRSKY);
         for (int i = 0; i < 6; i++)
             TELEMETRY_ResetAlarm(i);
-        // Every deadline of an earlier test lies behind us.
+        // Every deadline of an earlier test lies behind us, and so do the half-second ones
+        // these calls set: each alarm is due the first time its turn comes.
         tp::set_time_ms(tp::now_ms() + 20000);
         for (int i = 0; i < 12; i++)
             TELEMETRY_Alarm();
+        tp::set_time_ms(tp::now_ms() + 500);
         clear_store();
         TELEMETRY_SetType(TELEM_FRSKY);
         SOUND_Stop();
