@@ -38,7 +38,8 @@ void enter_data_dir();
 // firmware shut down, false when max_ms of virtual time passed first.
 bool run_firmware(u32 max_ms);
 
-// Resets every scripted value and the clock to a known state.
+// Resets every scripted value (buttons, inputs, power, voltage, console) and the chip
+// simulators. The virtual clock keeps running: its time and timers are left as they are.
 void reset();
 
 }  // namespace tp
