@@ -9,23 +9,16 @@ cd "$(dirname "$0")/.."
 bin="$(realpath "${1:-build}")/tarvex"
 seconds="${2:-30}"
 work=$(mktemp -d)
+. scripts/virtual_display.sh
 prog=""
 trap 'kill $prog $xvfb 2>/dev/null; [ -n "${KEEP:-}" ] && cp -r "$work" "$KEEP"; rm -rf "$work"' EXIT
 cc -O2 -shared -fPIC -o "$work/heap_by_thread.so" bench/heap_by_thread.c
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-mkdir -p "$work/root/filesystem" && cp -r filesystem/kx12 "$work/root/filesystem/kx12"
+vd_display
+vd_root
 (cd "$work/root" && HEAP_WATCH_THREAD=tarvex-clock LD_PRELOAD="$work/heap_by_thread.so" \
     exec "$bin" --sim-radio --frames "$work/frames.jsonl" >"$work/console.txt" 2>&1) &
 prog=$!
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --name "^Tarvex KX12$" 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not appear"; cat "$work/console.txt"; exit 1; }
+vd_window || exit 1
 sleep 1
 grep -qx tarvex-clock /proc/$prog/task/*/comm || { echo "no thread named tarvex-clock"; exit 1; }
 xdotool mousemove --window "$win" 40 22 click 1    # Frames...

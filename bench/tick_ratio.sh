@@ -8,12 +8,10 @@ cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
 seconds="${2:-600}"
 work=$(mktemp -d)
+. scripts/virtual_display.sh
 trap 'kill $prog $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-mkdir -p "$work/root/filesystem" && cp -r filesystem/kx12 "$work/root/filesystem/kx12"
+vd_display
+vd_root
 (cd "$work/root" && TARVEX_TIMING=1 exec "$build/tarvex" >"$work/console.txt" 2>&1) &
 prog=$!
 sleep 2  # start-up

@@ -11,23 +11,16 @@ for tool in Xvfb xdotool import; do
 done
 [ -x "$bin" ] || { echo "no program at $bin: build it first"; exit 1; }
 work=$(mktemp -d)
+. scripts/virtual_display.sh
 prog=""
 xvfb=""
 trap '[ -n "$prog" ] && kill $prog 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-mkdir -p "$work/root/filesystem" && cp -r filesystem/kx12 "$work/root/filesystem/kx12"
+vd_display
+vd_root
 printf '[window]\nlayout = large\n[switches]\nmomentary = trn\n' >"$work/root/filesystem/kx12/controls.ini"
 (cd "$work/root" && exec "$bin" >"$work/console.txt" 2>&1) &
 prog=$!
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --name "^Tarvex KX12$" 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not appear"; cat "$work/console.txt"; exit 1; }
+vd_window || exit 1
 sleep 5  # the welcome page gives way to the main page
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool key --window "$win" q q q q w w t t t b n z 2>/dev/null  # throttle, rudder, a knob, switches
