@@ -2,61 +2,22 @@
 // a fitted A7105 simulator, only the protocol timer running in virtual time.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "chip_sim.h"
-#include "config/records.h"
-#include "mixer.h"
-#include "protocol/interface.h"
+#include "chip_fixture.h"
 #include "protocol/spi/a7105.h"
-#include "telemetry.h"
-#include "test_platform.h"
 
-class A7105ProtocolTest : public ::testing::Test {
+class A7105ProtocolTest : public ChipProtocolTest<A7105> {
 protected:
     void SetUp() override
     {
-        CLOCK_StopTimer();
-        // The mixer must not overwrite the channels the tests set.
-        CLOCK_ClearMsecCallback(MEDIUM_PRIORITY);
-        CLOCK_ClearMsecCallback(LOW_PRIORITY);
-        tp::reset();
-        memset(&Transmitter, 0, sizeof(struct Transmitter));
+        ChipProtocolTest::SetUp();
         Transmitter.mode = MODE_2;
-        sim::fit(A7105);
-        CONFIG_ClearModelRecord(&Model);
         Model.tx_power = TXPOWER_10mW;
         Model.num_channels = 8;
-        for (auto &c : Channels)
-            c = 0;
-        memset((void *)&Telemetry, 0, sizeof(Telemetry));
-        PROTOCOL_SetBindState(0);
         tp::clear_console();
     }
-    void TearDown() override
-    {
-        CLOCK_StopTimer();
-        PROTOCOL_SetBindState(0);
-        memset(&Transmitter, 0, sizeof(struct Transmitter));
-        sim::reset();
-    }
 
-    static const std::vector<sim::Frame> &frames() { return sim::frames(A7105); }
-
-    static bool run_until(const std::function<bool()> &done, u32 max_ms)
-    {
-        for (u32 i = 0; i < max_ms; i++) {
-            if (done())
-                return true;
-            tp::advance_ms(1);
-        }
-        return done();
-    }
     static bool run_frames(size_t n, u32 max_ms = 50000000)
     {
         return run_until([n] { return frames().size() >= n; }, max_ms);

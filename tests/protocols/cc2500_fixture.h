@@ -3,59 +3,20 @@
 // versions of the identifiers and checksums, written out independently of the firmware.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "chip_sim.h"
-#include "config/records.h"
-#include "mixer.h"
-#include "protocol/interface.h"
+#include "chip_fixture.h"
 #include "protocol/spi/cc2500.h"
-#include "telemetry.h"
-#include "test_platform.h"
 
-class Cc2500ProtocolTest : public ::testing::Test {
+class Cc2500ProtocolTest : public ChipProtocolTest<CC2500> {
 protected:
     void SetUp() override
     {
-        CLOCK_StopTimer();
-        // Only the protocol timer runs here: the mixer must not overwrite the channels.
-        CLOCK_ClearMsecCallback(MEDIUM_PRIORITY);
-        CLOCK_ClearMsecCallback(LOW_PRIORITY);
-        tp::reset();
-        memset(&Transmitter, 0, sizeof(struct Transmitter));
-        sim::fit(CC2500);
-        CONFIG_ClearModelRecord(&Model);
+        ChipProtocolTest::SetUp();
         Model.num_channels = 8;
         Model.tx_power = TXPOWER_10mW;
-        for (auto &c : Channels)
-            c = 0;
-        memset((void *)&Telemetry, 0, sizeof(Telemetry));
-        PROTOCOL_SetBindState(0);
-    }
-    void TearDown() override
-    {
-        CLOCK_StopTimer();
-        PROTOCOL_SetBindState(0);
-        memset(&Transmitter, 0, sizeof(struct Transmitter));
-        sim::reset();
     }
 
-    static const std::vector<sim::Frame> &frames() { return sim::frames(CC2500); }
-
-    static bool run_until(const std::function<bool()> &done, u32 max_ms)
-    {
-        for (u32 i = 0; i < max_ms; i++) {
-            if (done())
-                return true;
-            tp::advance_ms(1);
-        }
-        return done();
-    }
     static bool run_frames(size_t n, u32 max_ms = 2000000)
     {
         return run_until([n] { return frames().size() >= n; }, max_ms);

@@ -20,17 +20,6 @@ inline u32 id_seed(u32 fixed_id, int steps = 4, u32 start = ID_SEED_A)
 
 class Nrf24Test : public NrfProtocolTest {
 protected:
-    // Advances the virtual clock a millisecond at a time until `done` holds or `max_ms` passed.
-    // Returns whether it held.
-    static bool run_until(const std::function<bool()> &done, u32 max_ms)
-    {
-        for (u32 t = 0; t < max_ms; t++) {
-            if (done())
-                return true;
-            tp::advance_ms(1);
-        }
-        return done();
-    }
     // Runs until at least n frames went out in all.
     static bool frames_until(size_t n, u32 max_ms = 600000)
     {
